@@ -1,0 +1,365 @@
+#include "RepBreak/detection/VibeDetector.h"
+
+#include "platform/LocalTime.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+std::string repeated(const char* piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+// Callable from the service's thread: the detector is only touched on the main thread, and only a weak
+// reference crosses, so the last owner never lets go of it on the wrong thread.
+void postSample(MainLoop& loop, const std::weak_ptr<VibeDetector>& weakDetector, double cpu) {
+    loop.post([weakDetector, cpu] {
+        if (auto detector = weakDetector.lock()) {
+            detector->handleCPUUsage(cpu);
+        }
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<VibeDetector> VibeDetector::create(Ports ports) {
+    std::shared_ptr<VibeDetector> detector(new VibeDetector(std::move(ports)));
+    detector->setupKeyboardMonitor();
+    return detector;
+}
+
+VibeDetector::VibeDetector(Ports ports)
+    : ports(std::move(ports)), lastKeyboardActivity(now()), lastTypingEnd(now()) {}
+
+VibeDetector::~VibeDetector() {
+    stopMonitoring();
+}
+
+void VibeDetector::setupKeyboardMonitor() {
+    installKeyMonitor();
+    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
+    MainLoop& loop = ports.mainLoop;
+    // The scroll monitor stays for the life of the process; its handle is not kept.
+    ports.inputMonitors.addGlobalMonitor(EventMask::scrollWheel, [weakSelf, &loop] {
+        loop.post([weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->handleScrollEvent();
+            }
+        });
+    });
+}
+
+void VibeDetector::installKeyMonitor() {
+    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
+    MainLoop& loop = ports.mainLoop;
+    eventMonitor =
+        ports.inputMonitors.addGlobalMonitor(EventMask::keyDown | EventMask::keyUp, [weakSelf, &loop] {
+            loop.post([weakSelf] {
+                if (auto self = weakSelf.lock()) {
+                    self->handleKeyEvent();
+                }
+            });
+        });
+    if (!eventMonitor) {
+        ports.console.print(
+            "\u26A0\uFE0F [VibeDetector] Global monitor returned nil. Accessibility permissions likely "
+            "missing.");
+    }
+}
+
+void VibeDetector::startMonitoring(double pollingInterval) {
+    stopMonitoring();
+    installKeyMonitor();
+    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
+    pollingTimer = ports.mainLoop.scheduleRepeating(Seconds(pollingInterval), [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->checkFrontmostApp();
+        }
+    });
+    idleCheckTimer = ports.mainLoop.scheduleRepeating(Seconds(0.5), [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->checkIdleState();
+        }
+    });
+    checkFrontmostApp();
+    Console& console = ports.console;
+    console.print("🔍 [VibeDetector] Started monitoring for AI generation waiting");
+    console.print("📱 [VibeDetector] AI apps: " + targetApps.joined());
+    console.print("💻 [VibeDetector] IDE apps (with Claude CLI): " + ideApps.joined());
+    console.print("\U0001F5A5\uFE0F [VibeDetector] Terminal apps (with Claude CLI): " +
+                  terminalApps.joined());
+    console.print("\u23F1 [VibeDetector] Idle threshold: " + NumberText::shortest(idleThreshold) +
+                  "s, Grace period: " + NumberText::shortest(gracePeriod) + "s");
+    console.print("📊 [VibeDetector] CPU detection: >" + NumberText::shortest(claudeCPUThreshold) + "% for " +
+                  NumberText::shortest(claudeCPUSustainedSeconds) + "s");
+}
+
+void VibeDetector::stopMonitoring() {
+    if (pollingTimer) {
+        pollingTimer->invalidate();
+        pollingTimer.reset();
+    }
+    if (idleCheckTimer) {
+        idleCheckTimer->invalidate();
+        idleCheckTimer.reset();
+    }
+    if (eventMonitor) {
+        ports.inputMonitors.removeMonitor(*eventMonitor);
+        eventMonitor.reset();
+    }
+    ports.console.print("\u23F9 [VibeDetector] Stopped monitoring");
+}
+
+std::string VibeDetector::statusText(const VibeState& state) {
+    if (auto in = state.as<VibeState::InAIApp>()) {
+        return "In " + in->app + " - type or wait...";
+    }
+    if (auto waiting = state.as<VibeState::WaitingForGeneration>()) {
+        return "Waiting in " + waiting->app + "... " + NumberText::truncated(waiting->idleTime) + "s";
+    }
+    return state.is<VibeState::Idle>() ? "Scanning for vibe..." : "Time to move!";
+}
+
+bool VibeDetector::isSupported(std::string_view name) const {
+    std::string folded = AppNameSet::fold(name);
+    return targetApps.containsFolded(folded) || ideApps.containsFolded(folded) ||
+           terminalApps.containsFolded(folded);
+}
+
+void VibeDetector::checkFrontmostApp() {
+    std::optional<std::string> name = ports.workspace.frontmostApplicationName();
+    if (!name) {
+        return;
+    }
+    bool wasInAITool = isInAITool;
+    std::optional<std::string> previousApp = currentApp;
+    currentApp = *name;
+    bool claudeActive = checkClaudeActivity();
+    isInAITool = claudeActive && isSupported(*name);
+
+    if (previousApp && *previousApp == *name && isInAITool == wasInAITool) {
+        return;
+    }
+    if (isInAITool && !wasInAITool) {
+        currentState = VibeState::inAIApp(*name);
+        lastKeyboardActivity = now();
+        lastTypingEnd = now();
+        logAppTransition(*name, true, "(Claude active)");
+    } else if (wasInAITool && !isInAITool) {
+        endWaiting();
+        currentState = VibeState::idle();
+        if (onAppExited) {
+            onAppExited();
+        }
+        logAppTransition(*name, false, "");
+    } else if (isInAITool && wasInAITool) {
+        resetWaitingState();
+        currentState = VibeState::inAIApp(*name);
+        lastKeyboardActivity = now();
+        lastTypingEnd = now();
+    }
+}
+
+void VibeDetector::checkIdleState() {
+    if (!isInAITool.get() || !currentApp.get()) {
+        return;
+    }
+    double idleTime = secondsBetween(lastKeyboardActivity, now());
+    double sinceTyping = secondsBetween(lastTypingEnd, now());
+    if (sinceTyping >= gracePeriod && idleTime >= idleThreshold) {
+        if (isWaitingForGeneration) {
+            updateWaitingDuration();
+        } else {
+            startWaiting(*currentApp.get());
+        }
+    }
+}
+
+void VibeDetector::startWaiting(const std::string& app) {
+    isWaitingForGeneration = true;
+    waitingStartTime = now();
+    waitingDuration = 0.0;
+    currentState = VibeState::waitingForGeneration(app, 0);
+    std::string rule = repeated("═", 39);
+    ports.console.print("\u23F3 " + rule + "\n│ WAITING STATE DETECTED\n│ App: " + app +
+                        "\n│ User idle for " + NumberText::shortest(idleThreshold) +
+                        "s (grace: " + NumberText::shortest(gracePeriod) +
+                        "s)\n│ Starting generation wait timer...\n" + rule);
+    if (onWaitingStarted) {
+        onWaitingStarted(app);
+    }
+}
+
+void VibeDetector::updateWaitingDuration() {
+    if (!waitingStartTime || !currentApp.get()) {
+        return;
+    }
+    std::string app = *currentApp.get();
+    double elapsed = secondsBetween(*waitingStartTime, now());
+    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
+    ports.mainLoop.post([weakSelf, app, elapsed] {
+        auto self = weakSelf.lock();
+        if (!self) {
+            return;
+        }
+        self->waitingDuration = elapsed;
+        self->currentState = VibeState::waitingForGeneration(app, elapsed);
+        if (self->waitingDuration >= self->workoutTriggerDuration) {
+            self->triggerWorkout();
+        }
+    });
+}
+
+void VibeDetector::triggerWorkout() {
+    currentState = VibeState::workout();
+    ports.console.print("\n\U0001F3CB\uFE0F " + repeated("═", 39) +
+                        "\n║     WORKOUT TRIGGERED!\n║     Waited " + NumberText::truncated(waitingDuration) +
+                        " seconds\n╚" + repeated("═", 39) + "\n");
+    isWaitingForGeneration = false;
+    waitingStartTime.reset();
+    waitingDuration = 0.0;
+    if (onWorkoutTriggered) {
+        onWorkoutTriggered();
+    }
+}
+
+void VibeDetector::endWaiting() {
+    if (isWaitingForGeneration) {
+        ports.console.print("💤 [VibeDetector] Waiting state ended after " +
+                            NumberText::truncated(waitingDuration) + "s");
+        if (onWaitingStopped) {
+            onWaitingStopped();
+        }
+    }
+    isWaitingForGeneration = false;
+    waitingStartTime.reset();
+    waitingDuration = 0.0;
+}
+
+void VibeDetector::resetWaitingState() {
+    waitingStartTime.reset();
+    waitingDuration = 0.0;
+    isWaitingForGeneration = false;
+    lastTypingEnd = now();
+    if (isInAITool && currentApp.get()) {
+        currentState = VibeState::inAIApp(*currentApp.get());
+    } else {
+        currentState = VibeState::idle();
+    }
+}
+
+void VibeDetector::handleKeyEvent() {
+    lastKeyboardActivity = now();
+    lastTypingEnd = now();
+    handleUserTyping();
+}
+
+void VibeDetector::handleUserTyping() {
+    if (isWaitingForGeneration) {
+        ports.console.print("\u2328\uFE0F [VibeDetector] User typing detected - stopping wait timer");
+        isWaitingForGeneration = false;
+        waitingStartTime.reset();
+        waitingDuration = 0.0;
+        if (onWaitingStopped) {
+            onWaitingStopped();
+        }
+        if (currentApp.get() && isInAITool) {
+            currentState = VibeState::inAIApp(*currentApp.get());
+        }
+    }
+    if (currentState.get().is<VibeState::Workout>()) {
+        ports.console.print("\u2328\uFE0F [VibeDetector] User typing detected - canceling workout prompt");
+        if (currentApp.get() && isInAITool) {
+            currentState = VibeState::inAIApp(*currentApp.get());
+        } else {
+            currentState = VibeState::idle();
+        }
+        if (onWaitingStopped) {
+            onWaitingStopped();
+        }
+    }
+}
+
+void VibeDetector::handleScrollEvent() {
+    lastKeyboardActivity = now();
+}
+
+void VibeDetector::logAppTransition(const std::string& app, bool entered, const std::string& note) {
+    const char* symbol = app == "Claude" ? "🤖" : app == "ChatGPT" ? "💬" : "📱";
+    std::string line = std::string("│ ") + symbol + " " + (entered ? "ENTERED" : "EXITED") + ": " + app;
+    if (!note.empty()) {
+        line += " " + note;
+    }
+    ports.console.print("┌" + repeated("─", 41) + "\n" + line +
+                        "\n│ Time: " + LocalTime::format(now(), "%H:%M:%S") + "\n└" + repeated("─", 41));
+}
+
+bool VibeDetector::checkClaudeActivity() {
+    Instant current = now();
+    if (!lastClaudeCheck || secondsBetween(*lastClaudeCheck, current) > 1.0) {
+        lastClaudeCheck = current;
+        auto client = ports.processMonitor->get();
+        auto connection = client ? client->connection() : nullptr;
+        if (connection) {
+            std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
+            MainLoop& loop = ports.mainLoop;
+            Console& console = ports.console;
+            auto proxy = connection->remoteObjectProxyWithErrorHandler(
+                [weakSelf, &loop, &console](const std::string& description) {
+                    console.print("\u26A0\uFE0F [XPC] Error: " + description);
+                    postSample(loop, weakSelf, 0.0);
+                });
+            if (proxy) {
+                proxy->getClaudeCPUUsage([weakSelf, &loop](double cpu) { postSample(loop, weakSelf, cpu); });
+            }
+        } else {
+            ports.console.print("\u26A0\uFE0F [XPC] No connection available");
+            postSample(ports.mainLoop, weak_from_this(), 0.0);
+        }
+    }
+    return claudeCLIRunning;
+}
+
+void VibeDetector::handleCPUUsage(double cpu) {
+    lastCPU = cpu;
+    bool wasActive = claudeCLIRunning;
+    std::string name = ports.workspace.frontmostApplicationName().value_or("Unknown");
+    bool supported = isSupported(name);
+    double sustained = highCPUStartTime ? secondsBetween(*highCPUStartTime, now()) : 0.0;
+    ports.console.print("🔍 [CPU] " + NumberText::fixed(cpu, 1, 5) +
+                        "% | threshold: " + NumberText::shortest(claudeCPUThreshold) +
+                        "% | sustained: " + NumberText::fixed(sustained, 1) + "s/" +
+                        NumberText::shortest(claudeCPUSustainedSeconds) + "s | app: " + name +
+                        " | supported: " + boolText(supported) + " | active: " + boolText(wasActive));
+    if (cpu >= claudeCPUThreshold) {
+        if (!highCPUStartTime) {
+            highCPUStartTime = now();
+            ports.console.print("📈 [VibeDetector] Claude CPU spike started");
+        }
+        if (secondsBetween(*highCPUStartTime, now()) >= claudeCPUSustainedSeconds) {
+            claudeCLIRunning = true;
+        }
+    } else {
+        if (highCPUStartTime) {
+            ports.console.print("📉 [VibeDetector] Claude CPU dropped below threshold");
+        }
+        highCPUStartTime.reset();
+        claudeCLIRunning = false;
+    }
+    if (claudeCLIRunning != wasActive) {
+        if (claudeCLIRunning) {
+            ports.console.print(
+                "🔍 [VibeDetector] Claude ACTIVELY WORKING (CPU: " + NumberText::fixed(cpu, 1) + "%)");
+        } else {
+            ports.console.print("🔍 [VibeDetector] Claude IDLE or stopped");
+        }
+        checkFrontmostApp();
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "RepBreak/detection/AppNameSet.h"
+#include "RepBreak/detection/ProcessMonitorClient.h"
+#include "RepBreak/detection/VibeState.h"
+#include "platform/Console.h"
+#include "platform/InputMonitors.h"
+#include "platform/Lazy.h"
+#include "platform/MainLoop.h"
+#include "platform/Published.h"
+#include "platform/Timer.h"
+#include "platform/Workspace.h"
+
+// Decides, twice a second, whether the developer sits idle in an AI tool while Claude works, and when
+// such a wait has lasted long enough for a workout. Lives on the main thread; timers, monitors and posted
+// work reach it weakly.
+class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
+  public:
+    struct Ports {
+        MainLoop& mainLoop;
+        Console& console;
+        Workspace& workspace;
+        InputMonitors& inputMonitors;
+        //! The one client of the CPU service, made on the first CPU request.
+        std::shared_ptr<Lazy<ProcessMonitorClient>> processMonitor;
+    };
+
+    //! Makes a detector with the default configuration and installs both input monitors.
+    static std::shared_ptr<VibeDetector> create(Ports ports);
+    ~VibeDetector();
+    VibeDetector(const VibeDetector&) = delete;
+    VibeDetector& operator=(const VibeDetector&) = delete;
+
+    Published<VibeState> currentState{VibeState::idle()};
+    Published<std::optional<std::string>> currentApp{std::nullopt};
+    Published<bool> isInAITool{false};
+    Published<bool> isWaitingForGeneration{false};
+    Published<double> waitingDuration{0.0};
+
+    const AppNameSet targetApps{"Claude", "ChatGPT"};
+    const AppNameSet ideApps{"Code",          "Visual Studio Code",
+                             "VSCodium",      "Cursor",
+                             "IntelliJ IDEA", "WebStorm",
+                             "PhpStorm",      "PyCharm",
+                             "RubyMine",      "GoLand",
+                             "Rider",         "CLion",
+                             "DataGrip",      "Android Studio",
+                             "Fleet",         "Zed",
+                             "Nova",          "Antigravity"};
+    const AppNameSet terminalApps{"Terminal", "iTerm2", "Ghostty", "Warp", "Alacritty",
+                                  "kitty",    "Hyper",  "WezTerm", "Rio",  "Tabby"};
+
+    double idleThreshold = 3.0;
+    double gracePeriod = 1.5;
+    double workoutTriggerDuration = 30.0;
+    double claudeCPUThreshold = 5.0;
+    double claudeCPUSustainedSeconds = 2.0;
+
+    std::function<void(const std::string& app)> onWaitingStarted;
+    std::function<void()> onWaitingStopped;
+    std::function<void()> onWorkoutTriggered;
+    std::function<void()> onAppExited;
+
+    //! Restarts monitoring: polls the frontmost application every interval and checks idleness every 0.5 s.
+    void startMonitoring(double pollingInterval);
+    void stopMonitoring();
+    //! Clears a running wait without a callback; the next wait first waits out the grace period.
+    void resetWaitingState();
+
+    static std::string statusText(const VibeState& state);
+    static bool containsApp(std::string_view name, const AppNameSet& set) { return set.contains(name); }
+
+    // The steps the timers and monitors drive, public so that the loop can be followed step by step.
+    void checkFrontmostApp();
+    void checkIdleState();
+    //! Sends a CPU request when the last one is more than a second old; answers the current verdict.
+    bool checkClaudeActivity();
+    void handleCPUUsage(double cpu);
+    void handleKeyEvent();
+    void handleScrollEvent();
+
+    bool isClaudeCLIRunning() const { return claudeCLIRunning; }
+    double lastCPUValue() const { return lastCPU; }
+    bool hasPollingTimer() const { return pollingTimer != nullptr; }
+    bool hasIdleCheckTimer() const { return idleCheckTimer != nullptr; }
+    bool hasKeyMonitor() const { return eventMonitor.has_value(); }
+
+  private:
+    explicit VibeDetector(Ports ports);
+    void setupKeyboardMonitor();
+    void installKeyMonitor();
+    void startWaiting(const std::string& app);
+    void updateWaitingDuration();
+    void triggerWorkout();
+    void endWaiting();
+    void handleUserTyping();
+    void logAppTransition(const std::string& app, bool entered, const std::string& note);
+    bool isSupported(std::string_view name) const;
+    Instant now() const { return ports.mainLoop.now(); }
+
+    Ports ports;
+    std::unique_ptr<Timer> pollingTimer;
+    std::unique_ptr<Timer> idleCheckTimer;
+    Instant lastKeyboardActivity;
+    Instant lastTypingEnd;
+    std::optional<Instant> waitingStartTime;
+    std::optional<InputMonitors::Handle> eventMonitor;
+    bool claudeCLIRunning = false;
+    std::optional<Instant> lastClaudeCheck;  // none stands for the distant past
+    std::optional<Instant> highCPUStartTime;
+    double lastCPU = 0;
+};

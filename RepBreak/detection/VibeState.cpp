@@ -1,0 +1,13 @@
+#include "RepBreak/detection/VibeState.h"
+
+#include "platform/NumberText.h"
+
+std::string VibeState::describe() const {
+    if (auto in = as<InAIApp>()) {
+        return "inAIApp(" + in->app + ")";
+    }
+    if (auto waiting = as<WaitingForGeneration>()) {
+        return "waitingForGeneration(" + waiting->app + ", " + NumberText::shortest(waiting->idleTime) + ")";
+    }
+    return is<Idle>() ? "idle" : "workout";
+}

@@ -1,0 +1,54 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Adds every immediate sub-folder of the current source folder that holds a CMakeLists.txt, so that a
+# new area of the tree joins the build without editing its parent.
+function(repbreak_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A domain library: toolkit-free by rule. Its sources may include no Qt, X11, xcb, D-Bus or systemd header
+# and it may link none of those; a violation stops the configure step.
+function(repbreak_add_domain_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  foreach(source IN LISTS ARG_SOURCES)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "<(Q[A-Za-z]*|xcb/|X11/|dbus/|systemd/|gtk|glib)")
+        message(FATAL_ERROR "${name}: ${source} includes a toolkit header: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "^(Qt|PkgConfig::(XCB|SYSTEMD|DBUS))")
+      message(FATAL_ERROR "${name}: a domain library may not link ${lib}")
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# A GoogleTest executable whose tests ctest lists one by one. OWN_MAIN: the sources bring main() (for a
+# QApplication, say); otherwise gtest's is linked.
+function(repbreak_add_gtest name)
+  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(props LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+// What LoadScout answers about Claude's processes. Each request gets exactly one reply, and a failed
+// measurement is a reply too (0.0, false), never an error.
+class ProcessMonitorProtocol {
+  public:
+    using CPUUsageReply = std::function<void(double)>;
+    using RunningReply = std::function<void(bool)>;
+
+    virtual ~ProcessMonitorProtocol() = default;
+    //! Summed %CPU of the processes that belong to Claude; may exceed 100 on several cores.
+    virtual void getClaudeCPUUsage(CPUUsageReply reply) = 0;
+    //! Whether a process named exactly "claude" runs.
+    virtual void isClaudeRunning(RunningReply reply) = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ServiceConnection.h"
+
+// Opens connections to services by name.
+class ServiceConnector {
+  public:
+    virtual ~ServiceConnector() = default;
+    //! Null when the platform cannot make a connection object at all.
+    virtual std::shared_ptr<ServiceConnection> connect(const std::string& serviceName) = 0;
+};
