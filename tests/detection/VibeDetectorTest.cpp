@@ -1,1 +1,306 @@
+#include <clocale>
 #include <gtest/gtest.h>
+
+#include "RepBreak/detection/VibeDetector.h"
+#include "tests/support/DetectorHarness.h"
+
+using Lines = std::vector<std::string>;
+using namespace DetectorText;
+
+namespace {
+
+const std::string typingStopsWait = "\u2328\uFE0F [VibeDetector] User typing detected - stopping wait timer";
+const std::string typingCancelsWorkout =
+    "\u2328\uFE0F [VibeDetector] User typing detected - canceling workout prompt";
+const std::string missingMonitor =
+    "\u26A0\uFE0F [VibeDetector] Global monitor returned nil. Accessibility permissions likely missing.";
+
+Lines concat(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// A busy Claude (the service answers 10 %) with Terminal in front from the start: the verdict turns true
+// at the third sample, 3.0 s after start, which enters Terminal.
+struct BusyTerminal : ::testing::Test {
+    BusyTerminal() {
+        h.workspace.frontmost = "Terminal";
+        h.load = 10.0;
+        h.detector->startMonitoring(0.5);
+        h.loop.advance(Seconds(3.0));
+        h.console.clear();
+    }
+    //! Advance to the virtual instant `at` seconds after monitoring started.
+    void until(double at) { h.loop.advance(Seconds(at - elapsed())); }
+    double elapsed() const { return secondsBetween(VirtualMainLoop::defaultStart(), h.loop.now()); }
+    void markStates() {
+        stateMarks = h.detector->currentState.subscribe(
+            [this](const VibeState& state) { h.console.mark("state " + state.describe()); });
+    }
+
+    DetectorHarness h;
+    Subscription stateMarks;
+};
+
+}  // namespace
+
+TEST(VibeDetectorLifecycle, StopRightAfterConstructionRemovesOnlyTheKeyMonitor) {
+    DetectorHarness h;
+    EXPECT_EQ(h.input.monitorsFor(EventMask::keyDown), 1);
+    EXPECT_EQ(h.input.monitorsFor(EventMask::keyUp), 1);
+    EXPECT_EQ(h.input.monitorsFor(EventMask::scrollWheel), 1);
+    h.detector->stopMonitoring();
+    EXPECT_EQ(h.console.entries(), Lines{stopped});
+    EXPECT_EQ(h.input.monitorsFor(EventMask::keyDown), 0);
+    EXPECT_EQ(h.input.monitorsFor(EventMask::scrollWheel), 1);
+    EXPECT_EQ(h.loop.liveTimerCount(), 0u);
+}
+
+TEST(VibeDetectorLifecycle, StartingTwiceLeavesOneOfEachAndLogsAStopBeforeEachStart) {
+    DetectorHarness h;
+    h.detector->startMonitoring(0.5);
+    h.detector->startMonitoring(0.5);
+    EXPECT_EQ(h.console.entries(), concat({{stopped}, startBlock(), {stopped}, startBlock()}));
+    EXPECT_EQ(h.loop.liveTimerCount(), 2u);
+    EXPECT_TRUE(h.detector->hasPollingTimer());
+    EXPECT_TRUE(h.detector->hasIdleCheckTimer());
+    EXPECT_EQ(h.input.monitorsFor(EventMask::keyDown), 1);
+    EXPECT_EQ(h.input.monitorsFor(EventMask::scrollWheel), 1);
+    // Nothing is in front, so the polls change nothing and request nothing.
+    h.loop.advance(Seconds(10));
+    EXPECT_EQ(h.console.entries().size(), 14u);
+    EXPECT_EQ(h.detector->currentApp.get(), std::nullopt);
+    EXPECT_TRUE(h.connector.requestedNames.empty());
+}
+
+TEST(VibeDetectorLifecycle, StartBlockPrintsPointsUnderACommaLocale) {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "de_DE.UTF-8 is missing; the test command makes it";
+    DetectorHarness h;
+    h.detector->startMonitoring(0.5);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(h.console.entries(), concat({{stopped}, startBlock()}));
+}
+
+TEST(VibeDetectorLifecycle, WithoutKeyPermissionItWarnsAndRunsOn) {
+    DetectorHarness h;
+    h.input.grantsKeyMonitors = false;
+    h.detector.reset();
+    h.console.clear();
+    h.detector = VibeDetector::create({h.loop, h.console, h.workspace, h.input, h.processMonitor});
+    h.detector->startMonitoring(0.5);
+    EXPECT_EQ(h.console.entries(), concat({{missingMonitor, stopped, missingMonitor}, startBlock()}));
+    EXPECT_FALSE(h.detector->hasKeyMonitor());
+    EXPECT_EQ(h.input.monitorsFor(EventMask::scrollWheel), 2);  // the first detector's stays for the process
+    EXPECT_EQ(h.loop.liveTimerCount(), 2u);
+}
+
+TEST(VibeDetectorLifecycle, NothingOutlivesTheDetector) {
+    DetectorHarness h;
+    h.workspace.frontmost = "Terminal";
+    h.detector->startMonitoring(0.5);  // a CPU request is now pending at the fake service
+    h.load.reset();
+    h.input.sendKey();  // a key reaction is posted
+    h.detector.reset();
+    EXPECT_EQ(h.loop.liveTimerCount(), 0u);
+    h.console.clear();
+    h.input.sendKey();
+    h.input.sendScroll();
+    h.connector.latest().reply(50.0);
+    h.loop.advance(Seconds(60));
+    EXPECT_TRUE(h.console.entries().empty());
+}
+
+TEST(VibeDetectorPoll, NoFrontmostApplicationChangesNothing) {
+    DetectorHarness h;
+    h.detector->checkFrontmostApp();
+    EXPECT_EQ(h.detector->currentApp.get(), std::nullopt);
+    EXPECT_TRUE(h.connector.requestedNames.empty());
+    EXPECT_TRUE(h.console.entries().empty());
+}
+
+TEST(VibeDetectorPoll, AToolInFrontWhileClaudeIsQuietIsNotAnAITool) {
+    DetectorHarness h;
+    h.workspace.frontmost = "Terminal";
+    h.load = 0.0;
+    int appWrites = 0;
+    auto counting = h.detector->currentApp.subscribe([&](const auto&) { ++appWrites; });
+    h.detector->startMonitoring(0.5);
+    h.loop.advance(Seconds(10));
+    EXPECT_EQ(h.detector->currentApp.get(), std::optional<std::string>("Terminal"));
+    EXPECT_FALSE(h.detector->isInAITool);
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::idle());
+    EXPECT_EQ(h.takeWithoutSamples(), concat({{stopped}, startBlock()}));
+    EXPECT_EQ(appWrites, 21);  // every poll writes, also when nothing changed
+}
+
+TEST_F(BusyTerminal, TheRoadOfOneEvent) {
+    markStates();
+    // Entered 3.0 s after start (before the fixture cleared the log); the first wait starts 3.0 s later.
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::inAIApp("Terminal"));
+    until(5.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(6.0);
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 0.0)",
+                                             waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+    until(12.5);
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 6.5);
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::waitingForGeneration("Terminal", 6.5));
+    EXPECT_EQ(VibeDetector::statusText(h.detector->currentState), "Waiting in Terminal... 6s");
+    h.console.clear();
+    until(35.5);
+    EXPECT_FALSE(h.detector->currentState.get().is<VibeState::Workout>());
+    h.console.clear();
+    until(36.0);  // 30.0 s of waiting, 33.0 s after entering
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 30.0)", "state workout",
+                                             workoutBox(30), "onWorkoutTriggered"}));
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    EXPECT_EQ(h.detector->waitingDuration.get(), 0.0);
+    until(36.5);  // still silent in a busy tool: the next idle check starts a new wait at once
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 0.0)",
+                                             waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+}
+
+TEST_F(BusyTerminal, AKeyTenSecondsIntoAWaitStopsItAndTheNextWaitComesThreeSecondsLater) {
+    until(16.0);
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 10.0);
+    h.console.clear();
+    markStates();
+    h.input.sendKey(EventMask::keyUp);
+    h.loop.runPosted();
+    EXPECT_EQ(h.takeWithoutSamples(),
+              (Lines{typingStopsWait, "onWaitingStopped", "state inAIApp(Terminal)"}));
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    EXPECT_EQ(h.detector->waitingDuration.get(), 0.0);
+    until(18.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(19.0);
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 0.0)",
+                                             waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+}
+
+TEST_F(BusyTerminal, KeysOutsideAWaitOnlyPostponeIt) {
+    until(5.0);
+    h.input.sendKey();
+    h.loop.runPosted();
+    until(7.5);
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    until(8.0);
+    EXPECT_TRUE(h.detector->isWaitingForGeneration);
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+}
+
+TEST_F(BusyTerminal, AKeyCancelsTheWorkoutPrompt) {
+    until(36.0);
+    ASSERT_TRUE(h.detector->currentState.get().is<VibeState::Workout>());
+    h.console.clear();
+    markStates();
+    h.input.sendKey();
+    h.loop.runPosted();
+    EXPECT_EQ(h.takeWithoutSamples(),
+              (Lines{typingCancelsWorkout, "state inAIApp(Terminal)", "onWaitingStopped"}));
+}
+
+TEST_F(BusyTerminal, AScrollDuringAWaitHoldsTheDurationThenItJumpsOn) {
+    until(10.0);
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 4.0);
+    h.console.clear();
+    h.input.sendScroll();
+    h.loop.runPosted();
+    until(12.5);
+    EXPECT_TRUE(h.detector->isWaitingForGeneration);
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 4.0);
+    until(13.0);
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 7.0);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+}
+
+TEST_F(BusyTerminal, SwitchingToolsDuringAWaitClearsItSilently) {
+    until(10.0);
+    h.console.clear();
+    markStates();
+    h.workspace.frontmost = "iTerm2";
+    until(10.5);
+    // The reset already sees the new name in front.
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state inAIApp(iTerm2)", "state inAIApp(iTerm2)"}));
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    // The switch counts as activity: the next wait starts 3.0 s after it.
+    until(13.0);
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    until(13.5);
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::waitingForGeneration("iTerm2", 0));
+}
+
+TEST_F(BusyTerminal, LeavingDuringAWaitOf12Point7Seconds) {
+    until(18.5);
+    h.loop.advance(Seconds(0.2));
+    h.detector->checkIdleState();  // an idle check off the timer's beat, 12.7 s into the wait
+    h.loop.runPosted();
+    ASSERT_NEAR(h.detector->waitingDuration, 12.7, 1e-6);
+    h.console.clear();
+    markStates();
+    h.workspace.frontmost = "Firefox";
+    h.detector->checkFrontmostApp();
+    EXPECT_EQ(h.takeWithoutSamples(),
+              (Lines{"💤 [VibeDetector] Waiting state ended after 12s", "onWaitingStopped", "state idle",
+                     "onAppExited", transition("📱", "EXITED", "Firefox", "14:05:27")}));
+    EXPECT_FALSE(h.detector->isInAITool);
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+}
+
+TEST_F(BusyTerminal, LeavingDuringTheWorkoutEndsNoWait) {
+    until(36.0);
+    h.console.clear();
+    markStates();
+    h.workspace.frontmost = "Firefox";
+    until(36.5);
+    EXPECT_EQ(h.takeWithoutSamples(),
+              (Lines{"state idle", "onAppExited", transition("📱", "EXITED", "Firefox", "14:05:45")}));
+}
+
+TEST_F(BusyTerminal, ResetWaitsOutTheGracePeriodBeforeTheNextWait) {
+    until(10.0);
+    h.console.clear();
+    markStates();
+    h.detector->resetWaitingState();
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{"state inAIApp(Terminal)"});
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    until(11.0);
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    until(11.5);
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 0.0)",
+                                             waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+}
+
+TEST_F(BusyTerminal, ClaudeGoingQuietLeavesTheTool) {
+    h.load = 1.0;
+    until(4.5);  // the next sample, 1.5 s after the last
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"📉 [VibeDetector] Claude CPU dropped below threshold",
+                                             "🔍 [VibeDetector] Claude IDLE or stopped", "onAppExited",
+                                             transition("📱", "EXITED", "Terminal", "14:05:13")}));
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::idle());
+    EXPECT_EQ(h.detector->currentApp.get(), std::optional<std::string>("Terminal"));
+}
+
+TEST(VibeDetectorPoll, EnteringLogsTheToolsSymbol) {
+    struct Case {
+        const char* app;
+        const char* symbol;
+    };
+    for (Case c : {Case{"Claude", "🤖"}, Case{"ChatGPT", "💬"}, Case{"Cursor", "📱"}, Case{"claude", "📱"}}) {
+        DetectorHarness h;
+        h.workspace.frontmost = c.app;
+        h.load = 50.0;
+        h.detector->startMonitoring(0.5);
+        h.loop.advance(Seconds(3.0));
+        Lines lines = h.takeWithoutSamples();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  transition(c.symbol, "ENTERED", std::string(c.app) + " (Claude active)", "14:05:12"))
+            << c.app;
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,9 @@ struct DetectorHarness {
     static constexpr const char* serviceName = "dev.repbreak.RepBreak.LoadScout";
 
     DetectorHarness() {
+        // Logged times are checked as UTC wall-clock times of the virtual clock.
+        setenv("TZ", "UTC", 1);
+        tzset();
         connector.answer = [this] { return load; };
         detector = VibeDetector::create({loop, console, workspace, input, processMonitor});
         detector->onWaitingStarted = [this](const std::string& app) {
@@ -53,3 +58,52 @@ struct DetectorHarness {
         });
     std::shared_ptr<VibeDetector> detector;
 };
+
+// The texts the detector prints, as the tests expect them.
+namespace DetectorText {
+inline const std::string stopped = "\u23F9 [VibeDetector] Stopped monitoring";
+
+inline std::vector<std::string> startBlock() {
+    return {
+        "🔍 [VibeDetector] Started monitoring for AI generation waiting",
+        "📱 [VibeDetector] AI apps: Claude, ChatGPT",
+        "💻 [VibeDetector] IDE apps (with Claude CLI): Code, Visual Studio Code, VSCodium, Cursor, IntelliJ "
+        "IDEA, "
+        "WebStorm, PhpStorm, PyCharm, RubyMine, GoLand, Rider, CLion, DataGrip, Android Studio, Fleet, Zed, "
+        "Nova, "
+        "Antigravity",
+        "\U0001F5A5\uFE0F [VibeDetector] Terminal apps (with Claude CLI): Terminal, iTerm2, Ghostty, Warp, "
+        "Alacritty, "
+        "kitty, Hyper, WezTerm, Rio, Tabby",
+        "\u23F1 [VibeDetector] Idle threshold: 3.0s, Grace period: 1.5s",
+        "📊 [VibeDetector] CPU detection: >5.0% for 2.0s",
+    };
+}
+
+inline std::string transition(const std::string& symbol, const std::string& what, const std::string& app,
+                              const std::string& time) {
+    std::string rule;
+    for (int i = 0; i < 41; ++i) {
+        rule += "─";
+    }
+    return "┌" + rule + "\n│ " + symbol + " " + what + ": " + app + "\n│ Time: " + time + "\n└" + rule;
+}
+
+inline std::string waitingBox(const std::string& app) {
+    std::string rule;
+    for (int i = 0; i < 39; ++i) {
+        rule += "═";
+    }
+    return "\u23F3 " + rule + "\n│ WAITING STATE DETECTED\n│ App: " + app +
+           "\n│ User idle for 3.0s (grace: 1.5s)\n│ Starting generation wait timer...\n" + rule;
+}
+
+inline std::string workoutBox(int seconds) {
+    std::string rule;
+    for (int i = 0; i < 39; ++i) {
+        rule += "═";
+    }
+    return "\n\U0001F3CB\uFE0F " + rule + "\n║     WORKOUT TRIGGERED!\n║     Waited " +
+           std::to_string(seconds) + " seconds\n╚" + rule + "\n";
+}
+}  // namespace DetectorText
