@@ -130,6 +130,7 @@ class LongRun : public ::testing::Test {
         auto& all = h.connector.connections;
         std::vector<std::weak_ptr<FakeServiceConnection>> old(all.begin(), all.end() - 1);
         all.erase(all.begin(), all.end() - 1);
+        h.connector.requestedNames.clear();
         for (auto& weak : old) {
             ASSERT_TRUE(weak.expired()) << "a lost connection is still held";
         }
@@ -172,8 +173,8 @@ TEST_F(LongRun, ThirtyDaysStayFlatAndVisitEveryState) {
     // Two repeating timers (poll and idle check) and nothing else between episodes.
     EXPECT_EQ(firstDay.timers, 2u);
     EXPECT_EQ(firstDay.posted, 0u);
-    // Heap in use may wobble with the allocator's bookkeeping, not grow with the days.
-    EXPECT_LT(heapInUse(), heapAfterFirstDay + 256 * 1024);
+    // The heap in use may wobble by an allocator block, not grow with the days.
+    EXPECT_LT(heapInUse(), heapAfterFirstDay + 4096);
     EXPECT_EQ(entered, (std::set<std::string>{"idle", "inAIApp", "waitingForGeneration", "workout"}));
     EXPECT_EQ(left, entered);
     std::printf(
