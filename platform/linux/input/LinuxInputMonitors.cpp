@@ -5,7 +5,13 @@
 #include "platform/linux/x11/X11InputMonitors.h"
 
 std::unique_ptr<InputMonitors> LinuxInputMonitors::create(const std::optional<std::string>& displayName,
-                                                          const std::filesystem::path& devices) {
+                                                          const std::filesystem::path& devices,
+                                                          bool preferDevices) {
+    if (preferDevices) {
+        if (auto evdev = std::make_unique<EvdevInputMonitors>(devices); evdev->isAvailable()) {
+            return evdev;
+        }
+    }
     if (auto x11 = std::make_unique<X11InputMonitors>(displayName); x11->isAvailable()) {
         return x11;
     }
