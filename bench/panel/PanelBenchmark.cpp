@@ -1,14 +1,13 @@
 // Runs the visible trainer panel in the waiting state for 10 s on the offscreen platform and reports the
 // CPU time per second of wall time and the frame rate; then hides it and counts the timer events its
 // objects receive.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
@@ -27,12 +26,14 @@ double cpuSeconds() {
 class Counter : public QObject {
   public:
     int paints = 0;
+    int orbFrames = 0;
     int timers = 0;
 
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
+            orbFrames += target->objectName() == QLatin1String("orb") ? 1 : 0;
         } else if (event->type() == QEvent::Timer) {
             ++timers;
         }
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
     SystemRandomSource random;
     ExerciseCatalogue catalogue(random);
     Symbols symbols(harness.console);
-    TrainerVibeView view({harness.loop, harness.console, catalogue, symbols}, harness.detector, nullptr, nullptr,
-                         nullptr, nullptr);
+    TrainerVibeView view({harness.loop, harness.console, catalogue, symbols}, harness.detector, nullptr,
+                         nullptr, nullptr, nullptr);
     auto& d = *harness.detector;
     d.currentApp = std::string("Terminal");
     d.isInAITool = true;
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     view.show();
     run(0.5);
     counter.paints = 0;
+    counter.orbFrames = 0;
     double cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -83,8 +85,10 @@ int main(int argc, char** argv) {
     progress.stop();
     double elapsed = static_cast<double>(wall.elapsed()) / 1000;
     double cpu = cpuSeconds() - cpuStart;
-    std::printf("visible, waiting: %.2f %% of one core, %.1f paint events/s over %.1f s\n", 100 * cpu / elapsed,
-                counter.paints / elapsed, elapsed);
+    std::printf(
+        "visible, waiting: %.2f %% of one core, %.1f frames/s (%.1f paint events/s on all widgets) over %.1f "
+        "s\n",
+        100 * cpu / elapsed, counter.orbFrames / elapsed, counter.paints / elapsed, elapsed);
 
     view.hide();
     run(0.2);
@@ -92,7 +96,8 @@ int main(int argc, char** argv) {
     counter.paints = 0;
     cpuStart = cpuSeconds();
     run(3);
-    std::printf("hidden: %d timer events and %d paint events on the panel's objects in 3 s, %.2f %% of one core\n",
-                counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
+    std::printf(
+        "hidden: %d timer events and %d paint events on the panel's objects in 3 s, %.2f %% of one core\n",
+        counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
     return 0;
 }
