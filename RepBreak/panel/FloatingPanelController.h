@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Console.h"
+#include "platform/PanelContent.h"
+#include "platform/PanelWindow.h"
+#include "platform/PanelWindowFactory.h"
+#include "platform/Published.h"
+#include "platform/Screens.h"
+
+// Owns the trainer panel and decides whether an automatic hide is allowed: not while the user pinned the
+// panel from the menu, nor while a workout runs. Main thread only.
+class FloatingPanelController {
+  public:
+    struct Ports {
+        Console& console;
+        PanelWindowFactory& windows;
+        Screens& screens;
+    };
+
+    explicit FloatingPanelController(Ports ports);
+    ~FloatingPanelController();
+    FloatingPanelController(const FloatingPanelController&) = delete;
+    FloatingPanelController& operator=(const FloatingPanelController&) = delete;
+
+    Published<bool> isVisible{false};
+    Published<bool> wasManuallyOpened{false};
+    Published<bool> isDismissedForSession{false};
+    Published<bool> isInWorkoutMode{false};
+
+    //! Makes the hidden panel hosting the root view and places it once, 20 px in from the bottom-right
+    //! corner of the primary screen's visible area.
+    void setupPanel(std::unique_ptr<PanelContent> rootView, int width, int height);
+    bool hasPanel() const { return panel != nullptr; }
+
+    void show(bool animated, bool manually);
+    void hide(bool animated);
+    void showManually();
+    void hideManually();
+    void showAutomatically();
+    void autoHide(bool animated);
+    void dismissForSession(bool animated);
+    void enterWorkoutMode();
+    void exitWorkoutMode();
+
+  private:
+    Ports ports;
+    std::unique_ptr<PanelWindow> panel;
+    // Bumped by every show and hide, so that a fade-out finishing after a later show is recognised as stale.
+    std::uint64_t visibilityChanges = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/panel/TrainerViewMode.h"
+#include "RepBreak/workout/ExerciseCatalogue.h"
+#include "platform/Console.h"
+#include "platform/MainLoop.h"
+#include "platform/Published.h"
+
+class MonitoringDisplay;
+class Symbols;
+class WorkoutPromptView;
+class WorkoutView;
+class QTimer;
+
+// The whole content of the trainer panel: a 300 x 400 card that shows the detector's status, the workout
+// prompt or a workout, and reports the user's choices through four optional callbacks.
+class TrainerVibeView : public QWidget {
+  public:
+    struct Ports {
+        MainLoop& mainLoop;  // runs the workout countdown
+        Console& console;
+        const ExerciseCatalogue& catalogue;
+        Symbols& symbols;
+    };
+    using Callback = std::function<void()>;
+
+    //! The detector is observed, not owned. onDismiss is kept but never called by this view.
+    TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detector, Callback onDismiss,
+                    Callback onDismissSession, Callback onEnterWorkout, Callback onExitWorkout,
+                    QWidget* parent = nullptr);
+    ~TrainerVibeView() override;
+
+    TrainerViewMode viewMode() const { return mode; }
+    double glowIntensity() const { return glow; }
+    bool isGlowTimerRunning() const;
+    //! The workout on show, in workout mode.
+    WorkoutView* workoutView() const { return workout; }
+
+    // The view's operations, also run by its buttons.
+    void startWorkoutNow();
+    void skipWait();
+    void dismissSession();
+    void acceptWorkout();
+    void declineWorkout();
+    void finishWorkout();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void handleStateChange(const VibeState& newState);
+    void enterWorkoutPrompt();
+    void cancelWorkoutPrompt();
+    void setMode(TrainerViewMode newMode);
+    void updateGlow();
+    void call(const Callback& callback) const;
+
+    Ports ports;
+    std::weak_ptr<VibeDetector> detector;
+    Callback onDismiss;
+    Callback onDismissSession;
+    Callback onEnterWorkout;
+    Callback onExitWorkout;
+    TrainerViewMode mode = TrainerViewMode::monitoring;
+    double glow = 0.5;
+    std::optional<VibeState> lastState;
+    Subscription stateSubscription;
+    QTimer* glowTimer = nullptr;
+    MonitoringDisplay* monitoring = nullptr;
+    WorkoutPromptView* prompt = nullptr;
+    WorkoutView* workout = nullptr;
+};

@@ -1,0 +1,3 @@
+#pragma once
+
+enum class TrainerViewMode { monitoring, workoutPrompt, workout };

@@ -1,0 +1,58 @@
+#include "platform/linux/qt/QtMainLoop.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <chrono>
+
+#include "platform/linux/qt/QtTimer.h"
+#include "platform/linux/qt/WallClockTimer.h"
+
+QtMainLoop::QtMainLoop() : context(std::make_unique<QObject>()) {}
+
+QtMainLoop::~QtMainLoop() = default;
+
+void QtMainLoop::post(Task task) {
+    {
+        std::lock_guard lock(postedMutex);
+        posted.push_back(std::move(task));
+    }
+    // One invocation per task, each running the oldest: the deque, not Qt, fixes the order.
+    QMetaObject::invokeMethod(
+        context.get(), [this] { runOnePosted(); }, Qt::QueuedConnection);
+}
+
+void QtMainLoop::runOnePosted() {
+    Task task;
+    {
+        std::lock_guard lock(postedMutex);
+        if (posted.empty()) {
+            return;
+        }
+        task = std::move(posted.front());
+        posted.pop_front();
+    }
+    task();
+}
+
+void QtMainLoop::postAfter(Seconds delay, Task task) {
+    // Nobody holds a handle: the timer stays scheduled until it runs.
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay);
+    QTimer::singleShot(std::max(ms, std::chrono::milliseconds(0)), Qt::PreciseTimer, context.get(),
+                       std::move(task));
+}
+
+std::unique_ptr<Timer> QtMainLoop::scheduleRepeating(Seconds interval, Task action) {
+    return std::make_unique<QtTimer>(*context, interval, true, std::move(action));
+}
+
+std::unique_ptr<Timer> QtMainLoop::scheduleOnce(Seconds delay, Task action) {
+    return std::make_unique<QtTimer>(*context, delay, false, std::move(action));
+}
+
+std::unique_ptr<Timer> QtMainLoop::scheduleAt(Instant deadline, Task action) {
+    return std::make_unique<WallClockTimer>(*context, deadline, std::move(action));
+}
+
+Instant QtMainLoop::now() const {
+    return std::chrono::system_clock::now();
+}
