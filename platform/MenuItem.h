@@ -24,5 +24,7 @@ struct MenuItem {
     }
     bool hasSubmenu() const { return !submenu.empty(); }
     //! Items without an action show disabled, except those that open a submenu.
-    bool isEnabled() const { return !isSeparator && !isExplicitlyDisabled && (!action.empty() || hasSubmenu()); }
+    bool isEnabled() const {
+        return !isSeparator && !isExplicitlyDisabled && (!action.empty() || hasSubmenu());
+    }
 };

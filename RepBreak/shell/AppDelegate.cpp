@@ -56,7 +56,7 @@ std::string banner() {
     rows.push_back(bannerRow("", 0));
     // The emoji shows two columns wide.
     std::string_view motto = "\U0001F3CB\uFE0F Developer Fitness for the Vibe Coding Era";
-    rows.push_back(bannerRow(motto, 2 + 1 + 42));
+    rows.push_back(bannerRow(motto, 2 + 1 + 41));
     rows.push_back("╚" + repeated("═", bannerWidth - 2) + "╝");
     std::string text = "\n";
     for (auto& row : rows) {
@@ -69,8 +69,9 @@ std::string workoutBox() {
     auto row = [](std::string_view content) {
         return "║" + std::string(content) + std::string(64 - content.size(), ' ') + "║\n";
     };
-    return "\n\U0001F3CB\uFE0F " + repeated("═", 63) + "\n" + row(std::string(20, ' ') + "TIME FOR A MICRO-WORKOUT!") +
-           row("") + row("   You've been waiting in an AI tool for a while.") + row("   Let's do a quick stretch!") +
+    return "\n\U0001F3CB\uFE0F " + repeated("═", 63) + "\n" +
+           row(std::string(20, ' ') + "TIME FOR A MICRO-WORKOUT!") + row("") +
+           row("   You've been waiting in an AI tool for a while.") + row("   Let's do a quick stretch!") +
            "╚" + repeated("═", 63) + "\n";
 }
 

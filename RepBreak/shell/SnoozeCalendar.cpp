@@ -49,7 +49,8 @@ std::optional<Instant> nineOClockTomorrow(Instant now) {
         candidate.tm_isdst = isdst;
         std::time_t time = std::mktime(&candidate);
         auto back = localAt(time);
-        if (time != static_cast<std::time_t>(-1) && back && stampOf(*back) == wanted && (!first || time < *first)) {
+        if (time != static_cast<std::time_t>(-1) && back && stampOf(*back) == wanted &&
+            (!first || time < *first)) {
             first = time;
         }
     }

@@ -32,7 +32,7 @@ class FakeStatusItem final : public StatusItem {
 
     //! Chooses the item the way the user would; false when no item has that title or it is disabled.
     bool choose(const std::string& title) {
-        const MenuItem* item = find(installed ? installed->items : std::vector<MenuItem>{}, title);
+        const MenuItem* item = installed ? find(installed->items, title) : nullptr;
         if (!item || !item->isEnabled() || !onAction) {
             return false;
         }
