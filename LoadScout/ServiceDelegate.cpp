@@ -1,0 +1,191 @@
+#include "LoadScout/ServiceDelegate.h"
+
+#include <chrono>
+#include <sys/epoll.h>
+#include <vector>
+
+#include "interface/ProcessMonitorNames.h"
+
+struct ServiceDelegate::Client {
+    Client(ServiceDelegate& delegate, std::string sender, ChildProcess& childProcess)
+        : delegate(delegate), sender(std::move(sender)), scout(childProcess) {}
+    ~Client() { sd_bus_track_unref(track); }
+
+    ServiceDelegate& delegate;
+    std::string sender;
+    sd_bus_track* track = nullptr;
+    LoadScout scout;
+    SerialQueue queue;  // after scout: its thread stops before scout goes
+};
+
+namespace {
+
+std::uint64_t microseconds(Seconds duration) {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+}
+
+}  // namespace
+
+ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ChildProcess& childProcess,
+                                 Seconds idleTimeout)
+    : bus(bus),
+      event(event),
+      childProcess(childProcess),
+      idleTimeout(idleTimeout),
+      vtable{{
+          SD_BUS_VTABLE_START(0),
+          SD_BUS_METHOD(ProcessMonitorNames::getClaudeCPUUsage, "", "d",
+                        &ServiceDelegate::onGetClaudeCPUUsage, SD_BUS_VTABLE_UNPRIVILEGED),
+          SD_BUS_METHOD(ProcessMonitorNames::isClaudeRunning, "", "b", &ServiceDelegate::onIsClaudeRunning,
+                        SD_BUS_VTABLE_UNPRIVILEGED),
+          SD_BUS_VTABLE_END,
+      }} {}
+
+ServiceDelegate::~ServiceDelegate() {
+    clients.clear();
+    for (auto& [request, call] : pending) {
+        sd_bus_message_unref(call.call);
+    }
+    sd_event_source_unref(idleSource);
+    sd_event_source_unref(replySource);
+    sd_bus_slot_unref(objectSlot);
+}
+
+bool ServiceDelegate::listen(const std::string& serviceName) {
+    name = serviceName;
+    if (replies.fd() < 0 ||
+        sd_event_add_io(event, &replySource, replies.fd(), EPOLLIN, &ServiceDelegate::onReplies, this) < 0 ||
+        sd_event_add_time_relative(event, &idleSource, CLOCK_MONOTONIC, microseconds(idleTimeout), 0,
+                                   &ServiceDelegate::onIdle, this) < 0) {
+        return false;
+    }
+    if (sd_bus_add_object_vtable(bus, &objectSlot, ProcessMonitorNames::objectPath,
+                                 ProcessMonitorNames::interfaceName, vtable.data(), this) < 0) {
+        return false;
+    }
+    // The object is in place before the name is taken, so the bus's queued first call finds it.
+    return sd_bus_request_name(bus, name.c_str(), 0) >= 0;
+}
+
+int ServiceDelegate::onGetClaudeCPUUsage(sd_bus_message* call, void* self, sd_bus_error*) {
+    static_cast<ServiceDelegate*>(self)->accept(call, Request::cpuUsage);
+    return 1;
+}
+
+int ServiceDelegate::onIsClaudeRunning(sd_bus_message* call, void* self, sd_bus_error*) {
+    static_cast<ServiceDelegate*>(self)->accept(call, Request::running);
+    return 1;
+}
+
+void ServiceDelegate::accept(sd_bus_message* call, Request request) {
+    const char* sender = sd_bus_message_get_sender(call);
+    Client* client = clientFor(sender ? sender : "");
+    if (!client) {
+        // Out of resources: the one case that gets an error reply rather than no reply at all.
+        sd_bus_reply_method_errorf(call, SD_BUS_ERROR_NO_MEMORY, "No worker for this client");
+        return;
+    }
+    restartIdleTimer();
+    std::uint64_t id = nextRequest++;
+    pending.emplace(id, Pending{sd_bus_message_ref(call), client->sender});
+    LoadScout& scout = client->scout;
+    ReplyQueue& queue = replies;
+    client->queue.post([id, request, &scout, &queue] {
+        if (request == Request::cpuUsage) {
+            scout.getClaudeCPUUsage([&](double cpu) { queue.push({id, cpu}); });
+        } else {
+            scout.isClaudeRunning([&](bool running) { queue.push({id, running}); });
+        }
+    });
+}
+
+ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
+    if (auto found = clients.find(sender); found != clients.end()) {
+        return found->second.get();
+    }
+    auto client = std::make_unique<Client>(*this, sender, childProcess);
+    // A peer on a direct connection has no name to watch; it lives as long as this process.
+    if (!sender.empty()) {
+        if (sd_bus_track_new(bus, &client->track, &ServiceDelegate::onClientGone, client.get()) < 0 ||
+            sd_bus_track_add_name(client->track, sender.c_str()) < 0) {
+            return nullptr;
+        }
+    }
+    Client* raw = client.get();
+    clients.emplace(sender, std::move(client));
+    return raw;
+}
+
+int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
+    auto* gone = static_cast<Client*>(client);
+    gone->delegate.dropClient(gone->sender);
+    return 0;
+}
+
+void ServiceDelegate::dropClient(const std::string& sender) {
+    // Its queued requests are dropped unanswered: nobody is left to read the answers.
+    clients.erase(sender);
+    std::erase_if(pending, [&](auto& entry) {
+        if (entry.second.sender != sender) {
+            return false;
+        }
+        sd_bus_message_unref(entry.second.call);
+        return true;
+    });
+    exitWhenDone();
+}
+
+int ServiceDelegate::onReplies(sd_event_source*, int, std::uint32_t, void* self) {
+    static_cast<ServiceDelegate*>(self)->sendReplies();
+    return 0;
+}
+
+void ServiceDelegate::sendReplies() {
+    for (const ReplyQueue::Reply& reply : replies.takeAll()) {
+        auto found = pending.find(reply.request);
+        if (found == pending.end()) {
+            continue;  // its client left meanwhile
+        }
+        sd_bus_message* call = found->second.call;
+        if (const double* cpu = std::get_if<double>(&reply.answer)) {
+            sd_bus_reply_method_return(call, "d", *cpu);
+        } else {
+            sd_bus_reply_method_return(call, "b", static_cast<int>(std::get<bool>(reply.answer)));
+        }
+        sd_bus_message_unref(call);
+        pending.erase(found);
+    }
+    exitWhenDone();
+}
+
+void ServiceDelegate::restartIdleTimer() {
+    if (draining) {
+        return;
+    }
+    sd_event_source_set_time_relative(idleSource, microseconds(idleTimeout));
+    sd_event_source_set_enabled(idleSource, SD_EVENT_ONESHOT);
+}
+
+int ServiceDelegate::onIdle(sd_event_source*, std::uint64_t, void* self) {
+    auto* delegate = static_cast<ServiceDelegate*>(self);
+    if (!delegate->pending.empty()) {
+        delegate->restartIdleTimer();
+        return 0;
+    }
+    // Give the name back first: from then on the bus starts a new instance for new calls, and every call
+    // that reached this one before the release is still answered here.
+    delegate->draining = true;
+    sd_bus_release_name(delegate->bus, delegate->name.c_str());
+    while (sd_bus_process(delegate->bus, nullptr) > 0) {
+    }
+    delegate->exitWhenDone();
+    return 0;
+}
+
+void ServiceDelegate::exitWhenDone() {
+    if (draining && pending.empty()) {
+        sd_bus_flush(bus);
+        sd_event_exit(event, 0);
+    }
+}

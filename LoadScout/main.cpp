@@ -1,0 +1,49 @@
+#include <fcntl.h>
+#include <string>
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
+#include <unistd.h>
+
+#include "LoadScout/ServiceDelegate.h"
+#include "platform/linux/process/SpawnedChildProcess.h"
+
+#ifndef LOADSCOUT_IDLE_SECONDS
+#define LOADSCOUT_IDLE_SECONDS 60
+#endif
+
+namespace {
+
+// The bus may start us with standard descriptors closed; a pipe must never land on 0, 1 or 2.
+void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            ::open("/dev/null", O_RDWR);
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    openStandardDescriptors();
+
+    sd_event* event = nullptr;
+    sd_bus* bus = nullptr;
+    if (sd_event_new(&event) < 0 || sd_bus_open_user(&bus) < 0 || sd_bus_attach_event(bus, event, 0) < 0) {
+        return 1;
+    }
+    // The session ending ends the service too.
+    sd_bus_set_exit_on_disconnect(bus, 1);
+
+    int status = 1;
+    {
+        SpawnedChildProcess childProcess;
+        ServiceDelegate delegate(bus, event, childProcess, Seconds(LOADSCOUT_IDLE_SECONDS));
+        if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ".LoadScout")) {
+            status = sd_event_loop(event) < 0 ? 1 : 0;
+        }
+    }
+    sd_bus_flush_close_unref(bus);
+    sd_event_unref(event);
+    return status;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ServiceConnector.h"
+
+// Connections to services on the session bus. Each one is a bus connection of its own, so dropping it
+// and connecting again starts afresh. Use on the Qt main thread.
+class DBusServiceConnector final : public ServiceConnector {
+  public:
+    std::shared_ptr<ServiceConnection> connect(const std::string& serviceName) override;
+
+  private:
+    std::uint64_t connectionsMade = 0;  // names each bus connection uniquely within this process
+};

@@ -1,0 +1,7 @@
+#include "platform/linux/dbus/DBusSignalRelay.h"
+
+void DBusSignalRelay::relay() {
+    if (action) {
+        action();
+    }
+}
