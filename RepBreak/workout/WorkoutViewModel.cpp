@@ -1,0 +1,76 @@
+#include "RepBreak/workout/WorkoutViewModel.h"
+
+std::shared_ptr<WorkoutViewModel> WorkoutViewModel::create(Ports ports) {
+    return std::shared_ptr<WorkoutViewModel>(new WorkoutViewModel(ports));
+}
+
+WorkoutViewModel::WorkoutViewModel(Ports ports)
+    : currentExercise(ports.catalogue.randomExercise()),
+      timeRemaining(currentExercise.get().duration),
+      ports(ports) {}
+
+WorkoutViewModel::~WorkoutViewModel() {
+    invalidateTimer();
+}
+
+void WorkoutViewModel::invalidateTimer() {
+    if (timer) {
+        timer->invalidate();
+    }
+}
+
+void WorkoutViewModel::startWorkout() {
+    isActive = true;
+    isComplete = false;
+    timeRemaining = currentExercise.get().duration;
+    invalidateTimer();
+    std::weak_ptr<WorkoutViewModel> weak = weak_from_this();
+    timer = ports.mainLoop.scheduleRepeating(Seconds(1.0), [weak] {
+        if (auto self = weak.lock()) {
+            self->tick();
+        }
+    });
+}
+
+void WorkoutViewModel::tick() {
+    if (timeRemaining.get() > 0) {
+        timeRemaining = timeRemaining.get() - 1;
+    } else {
+        completeWorkout();
+    }
+}
+
+void WorkoutViewModel::completeWorkout() {
+    invalidateTimer();
+    isActive = false;
+    isComplete = true;
+    ports.console.print("\u2705 [Workout] Completed: " + currentExercise.get().name);
+    std::weak_ptr<WorkoutViewModel> weak = weak_from_this();
+    ports.mainLoop.postAfter(Seconds(1.5), [weak] {
+        if (auto self = weak.lock()) {
+            // Read at firing time: the view may have handed over a new callback meanwhile.
+            if (self->onWorkoutComplete) {
+                self->onWorkoutComplete();
+            }
+        }
+    });
+}
+
+void WorkoutViewModel::shuffleExercise() {
+    currentExercise = ports.catalogue.randomExercise();
+    timeRemaining = currentExercise.get().duration;
+    isComplete = false;
+    isActive = false;
+}
+
+void WorkoutViewModel::skipExercise() {
+    invalidateTimer();
+    shuffleExercise();
+}
+
+void WorkoutViewModel::selectCategory(ExerciseCategory category) {
+    currentExercise = ports.catalogue.randomExercise(category);
+    timeRemaining = currentExercise.get().duration;
+    isComplete = false;
+    isActive = false;
+}

@@ -1,0 +1,16 @@
+#include "platform/linux/input/LinuxInputMonitors.h"
+
+#include "platform/linux/evdev/EvdevInputMonitors.h"
+#include "platform/linux/input/UnavailableInputMonitors.h"
+#include "platform/linux/x11/X11InputMonitors.h"
+
+std::unique_ptr<InputMonitors> LinuxInputMonitors::create(const std::optional<std::string>& displayName,
+                                                          const std::filesystem::path& devices) {
+    if (auto x11 = std::make_unique<X11InputMonitors>(displayName); x11->isAvailable()) {
+        return x11;
+    }
+    if (auto evdev = std::make_unique<EvdevInputMonitors>(devices); evdev->isAvailable()) {
+        return evdev;
+    }
+    return std::make_unique<UnavailableInputMonitors>();
+}

@@ -1,0 +1,178 @@
+#include "platform/linux/xdg/DesktopEntry.h"
+
+#include <cstdint>
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (isSpace(text.back()) || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string unescaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                out += '\\';
+                out += value[i];
+        }
+    }
+    return out;
+}
+
+// A name ends up in log lines and the menu: one line of text or nothing.
+std::optional<std::string> usableName(std::string_view raw) {
+    if (!isValidUtf8(raw)) {
+        return std::nullopt;
+    }
+    std::string name = unescaped(raw);
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            return std::nullopt;
+        }
+    }
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool isTrue(std::string_view value) {
+    return value == "true" || value == "1";
+}
+
+}  // namespace
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view bytes) {
+    DesktopEntry entry;
+    bool inGroup = false;
+    bool sawGroup = false;
+    while (!bytes.empty()) {
+        auto end = bytes.find('\n');
+        std::string_view line = trimmed(bytes.substr(0, end));
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            if (inGroup) {
+                break;  // the entry's own group is over; later groups are actions and the like
+            }
+            inGroup = line == "[Desktop Entry]";
+            sawGroup = sawGroup || inGroup;
+            continue;
+        }
+        if (!inGroup) {
+            continue;
+        }
+        auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        std::string_view key = trimmed(line.substr(0, equals));
+        std::string_view value = trimmed(line.substr(equals + 1));
+        if (key == "Type") {
+            entry.type = unescaped(value);
+        } else if (key == "Name") {
+            if (!entry.name) {
+                entry.name = usableName(value);
+            }
+        } else if (key.starts_with("Name[") && key.ends_with("]") && key.size() > 6) {
+            std::string locale(key.substr(5, key.size() - 6));
+            if (auto name = usableName(value); name && !entry.localizedNames.contains(locale)) {
+                entry.localizedNames.emplace(std::move(locale), std::move(*name));
+            }
+        } else if (key == "StartupWMClass") {
+            if (!entry.startupWMClass && !value.empty()) {
+                entry.startupWMClass = unescaped(value);
+            }
+        } else if (key == "Hidden") {
+            entry.hidden = isTrue(value);
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = isTrue(value);
+        }
+    }
+    if (!sawGroup) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::optional<std::string> DesktopEntry::localizedName(const MessagesLocale& locale) const {
+    if (!name) {
+        return std::nullopt;
+    }
+    for (const auto& key : locale.candidates()) {
+        if (auto found = localizedNames.find(key); found != localizedNames.end()) {
+            return found->second;
+        }
+    }
+    return name;
+}

@@ -1,0 +1,80 @@
+#include "tests/desktop/TestDesktop.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <xcb/xtest.h>
+
+TestDesktop::TestDesktop(const std::string& display) {
+    int screen = 0;
+    connection = xcb_connect(display.c_str(), &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        connection = nullptr;
+        return;
+    }
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen; ++i) {
+        xcb_screen_next(&it);
+    }
+    root = it.data->root;
+    const char* name = "_NET_ACTIVE_WINDOW";
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    activeWindowAtom = atom->atom;
+    std::free(atom);
+}
+
+TestDesktop::~TestDesktop() {
+    if (connection != nullptr) {
+        xcb_disconnect(connection);
+    }
+}
+
+xcb_window_t TestDesktop::createWindow(std::string_view instance, std::string_view wmClass) {
+    xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    if (!instance.empty() || !wmClass.empty()) {
+        std::string value = std::string(instance) + '\0' + std::string(wmClass) + '\0';
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(value.size()), value.data());
+    }
+    xcb_map_window(connection, window);
+    sync();
+    return window;
+}
+
+void TestDesktop::destroyWindow(xcb_window_t window) {
+    xcb_destroy_window(connection, window);
+    sync();
+}
+
+void TestDesktop::setActiveWindow(xcb_window_t window) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom, XCB_ATOM_WINDOW, 32, 1,
+                        &window);
+    sync();
+}
+
+void TestDesktop::clearActiveWindow() {
+    xcb_delete_property(connection, root, activeWindowAtom);
+    sync();
+}
+
+void TestDesktop::sendKey(bool press) {
+    constexpr std::uint8_t keycode = 38;  // a letter key in every default keymap
+    xcb_test_fake_input(connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root,
+                        0, 0, 0);
+    sync();
+}
+
+void TestDesktop::clickButton(std::uint8_t button) {
+    xcb_test_fake_input(connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, root, 0, 0, 0);
+    sync();
+}
+
+void TestDesktop::sync() {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}

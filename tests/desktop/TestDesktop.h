@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <xcb/xcb.h>
+
+// The test's own client of an X server: makes windows with a WM_CLASS, plays the window manager by
+// setting _NET_ACTIVE_WINDOW on the root, and sends input through XTEST.
+class TestDesktop {
+  public:
+    explicit TestDesktop(const std::string& display);
+    ~TestDesktop();
+    TestDesktop(const TestDesktop&) = delete;
+    TestDesktop& operator=(const TestDesktop&) = delete;
+
+    bool isConnected() const { return connection != nullptr; }
+    //! A mapped window; an empty instance and class leave WM_CLASS unset.
+    xcb_window_t createWindow(std::string_view instance, std::string_view wmClass);
+    void destroyWindow(xcb_window_t window);
+    //! XCB_NONE sets the property to no window; clearActiveWindow() deletes it.
+    void setActiveWindow(xcb_window_t window);
+    void clearActiveWindow();
+    void sendKey(bool press);
+    //! A press and release of a pointer button; 4 to 7 are wheel steps.
+    void clickButton(std::uint8_t button);
+    //! Waits until the server has handled everything sent so far.
+    void sync();
+
+  private:
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t activeWindowAtom = XCB_NONE;
+};

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "platform/linux/x11/X11Workspace.h"
+#include "tests/desktop/TempDir.h"
+#include "tests/desktop/TestDesktop.h"
+#include "tests/desktop/XvfbServer.h"
+
+namespace {
+
+class X11WorkspaceTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+        ASSERT_TRUE(desktop.isConnected());
+        data.write("applications/org.gnome.Terminal.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Terminal\nStartupWMClass=Gnome-terminal\n");
+        data.write("applications/org.example.Notes.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Notes\nName[de]=Notizen\n");
+    }
+
+    X11Workspace workspace(const char* locale) {
+        return X11Workspace(server.display(),
+                            DesktopEntryIndex({data.path / "applications"}, MessagesLocale::parse(locale)));
+    }
+
+    XvfbServer server;
+    TestDesktop desktop{server.display()};
+    TempDir data;
+};
+
+}  // namespace
+
+TEST_F(X11WorkspaceTest, ActiveTerminalWindowIsNamedByItsDesktopEntry) {
+    auto terminal = desktop.createWindow("gnome-terminal-server", "Gnome-terminal");
+    desktop.setActiveWindow(terminal);
+    auto subject = workspace("C");
+    EXPECT_EQ(subject.frontmostApplicationName(), "Terminal");
+    auto window = subject.activeWindowClass();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->instance, "gnome-terminal-server");
+    EXPECT_EQ(window->className, "Gnome-terminal");
+}
+
+TEST_F(X11WorkspaceTest, DesktopEntryGivesItsLocalizedName) {
+    desktop.setActiveWindow(desktop.createWindow("notes", "org.example.Notes"));
+    EXPECT_EQ(workspace("de_DE.UTF-8").frontmostApplicationName(), "Notizen");
+    EXPECT_EQ(workspace("en_US.UTF-8").frontmostApplicationName(), "Notes");
+}
+
+TEST_F(X11WorkspaceTest, ClassWithoutDesktopEntryIsTheName) {
+    auto subject = workspace("C");
+    desktop.setActiveWindow(desktop.createWindow("kitty", "kitty"));
+    EXPECT_EQ(subject.frontmostApplicationName(), "kitty");
+    desktop.setActiveWindow(desktop.createWindow("only-instance", ""));
+    EXPECT_EQ(subject.frontmostApplicationName(), "only-instance");
+}
+
+TEST_F(X11WorkspaceTest, NoActiveWindowOrNoClassGivesNone) {
+    auto subject = workspace("C");
+    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);  // never set
+    desktop.setActiveWindow(XCB_NONE);
+    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    desktop.setActiveWindow(desktop.createWindow("", ""));
+    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    desktop.setActiveWindow(desktop.createWindow("kitty", "kitty"));
+    EXPECT_EQ(subject.frontmostApplicationName(), "kitty");
+    desktop.clearActiveWindow();
+    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+}
+
+TEST_F(X11WorkspaceTest, DeadWindowGivesNoneAndTheConnectionSurvives) {
+    auto subject = workspace("C");
+    auto gone = desktop.createWindow("kitty", "kitty");
+    desktop.setActiveWindow(gone);
+    desktop.destroyWindow(gone);
+    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    desktop.setActiveWindow(0x3fffff);  // an id no client owns
+    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    desktop.setActiveWindow(desktop.createWindow("Alacritty", "Alacritty"));
+    EXPECT_EQ(subject.frontmostApplicationName(), "Alacritty");
+}
+
+TEST(X11WorkspaceWithoutServer, GivesNoneWithoutADisplay) {
+    TempDir data;
+    X11Workspace none(std::nullopt, DesktopEntryIndex({data.path}, MessagesLocale::parse("C")));
+    EXPECT_EQ(none.frontmostApplicationName(), std::nullopt);
+    X11Workspace unreachable(":9999", DesktopEntryIndex({data.path}, MessagesLocale::parse("C")));
+    EXPECT_EQ(unreachable.frontmostApplicationName(), std::nullopt);
+}
