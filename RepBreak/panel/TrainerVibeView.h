@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -73,6 +74,7 @@ class TrainerVibeView : public QWidget {
     std::optional<VibeState> lastState;
     Subscription stateSubscription;
     QTimer* glowTimer = nullptr;
+    QPixmap background;
     MonitoringDisplay* monitoring = nullptr;
     WorkoutPromptView* prompt = nullptr;
     WorkoutView* workout = nullptr;

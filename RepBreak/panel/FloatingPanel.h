@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/PanelWindow.h"
+
+class QPropertyAnimation;
+
+// The trainer's window: frameless, translucent, above ordinary windows, on every workspace, out of the
+// taskbar, never focused or activated, and dragged by its background.
+class FloatingPanel final : public QWidget, public PanelWindow {
+  public:
+    FloatingPanel(int width, int height, std::unique_ptr<QWidget> content);
+    ~FloatingPanel() override;
+
+    void setFrameOrigin(int x, int y) override;
+    void setAlpha(double alpha) override;
+    void orderFront() override;
+    void orderOut() override;
+    bool canFade() const override;
+    void fadeAlpha(double target, Seconds duration, Easing easing, std::function<void()> completion) override;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void makeSticky();
+
+    QPointer<QPropertyAnimation> fade;
+    std::optional<QPoint> dragOffset;
+};

@@ -1,0 +1,13 @@
+#include "RepBreak/panel/FloatingPanelFactory.h"
+
+#include "RepBreak/panel/FloatingPanel.h"
+#include "RepBreak/panel/WidgetPanelContent.h"
+
+std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<PanelContent> content,
+                                                               int width, int height) {
+    std::unique_ptr<QWidget> widget;
+    if (auto* hosted = dynamic_cast<WidgetPanelContent*>(content.get())) {
+        widget = hosted->take();
+    }
+    return std::make_unique<FloatingPanel>(width, height, std::move(widget));
+}

@@ -1,0 +1,204 @@
+#include "RepBreak/panel/TrainerVibeView.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <cmath>
+
+#include "RepBreak/panel/GridPattern.h"
+#include "RepBreak/panel/MonitoringDisplay.h"
+#include "RepBreak/panel/Palette.h"
+#include "RepBreak/panel/Symbols.h"
+#include "RepBreak/panel/WorkoutPromptView.h"
+#include "RepBreak/workout/WorkoutView.h"
+
+namespace {
+constexpr int cardWidth = 300;
+constexpr int cardHeight = 400;
+constexpr double cornerRadius = 20;
+
+QPixmap paintCard(qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(cardWidth, cardHeight) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF frame(0, 0, cardWidth, cardHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, cornerRadius, cornerRadius);
+    p.setClipPath(shape);
+    p.fillRect(frame, Palette::backgroundDark());
+    p.setOpacity(0.1);
+    GridPattern::draw(p, frame.size());
+    p.setOpacity(1);
+    QLinearGradient tint(frame.topLeft(), frame.bottomRight());
+    tint.setColorAt(0, Palette::withOpacity(Palette::accentPurple(), 0.1));
+    tint.setColorAt(0.5, Qt::transparent);
+    tint.setColorAt(1, Palette::withOpacity(Palette::accentCyan(), 0.05));
+    p.fillRect(frame, tint);
+    p.setClipping(false);
+    QLinearGradient border(frame.topLeft(), frame.bottomRight());
+    border.setColorAt(0, Palette::withOpacity(Palette::accentCyan(), 0.5));
+    border.setColorAt(0.5, Palette::withOpacity(Palette::accentPurple(), 0.3));
+    border.setColorAt(1, Palette::withOpacity(Palette::accentMagenta(), 0.5));
+    QPainterPath borderShape;
+    borderShape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    p.setPen(QPen(QBrush(border), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(borderShape);
+    return pixmap;
+}
+}  // namespace
+
+TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detector, Callback onDismiss,
+                                 Callback onDismissSession, Callback onEnterWorkout, Callback onExitWorkout,
+                                 QWidget* parent)
+    : QWidget(parent),
+      ports(ports),
+      detector(std::move(detector)),
+      onDismiss(std::move(onDismiss)),
+      onDismissSession(std::move(onDismissSession)),
+      onEnterWorkout(std::move(onEnterWorkout)),
+      onExitWorkout(std::move(onExitWorkout)),
+      glowTimer(new QTimer(this)) {
+    setFixedSize(cardWidth, cardHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+    monitoring = new MonitoringDisplay(
+        ports.symbols, this->detector, [this] { dismissSession(); }, [this] { skipWait(); },
+        [this] { startWorkoutNow(); }, this);
+    monitoring->setGeometry(rect());
+    prompt = new WorkoutPromptView(
+        ports.symbols, [this] { dismissSession(); }, [this] { acceptWorkout(); },
+        [this] { declineWorkout(); }, this);
+    prompt->setGeometry(rect());
+    prompt->hide();
+
+    glowTimer->setInterval(50);
+    connect(glowTimer, &QTimer::timeout, this, [this] { updateGlow(); });
+
+    if (auto d = this->detector.lock()) {
+        lastState = d->currentState.get();
+        stateSubscription = d->currentState.subscribe([this](const VibeState& state) {
+            if (lastState && *lastState == state) {
+                return;
+            }
+            lastState = state;
+            handleStateChange(state);
+        });
+    }
+}
+
+TrainerVibeView::~TrainerVibeView() = default;
+
+bool TrainerVibeView::isGlowTimerRunning() const {
+    return glowTimer->isActive();
+}
+
+void TrainerVibeView::call(const Callback& callback) const {
+    if (callback) {
+        callback();
+    }
+}
+
+void TrainerVibeView::setMode(TrainerViewMode newMode) {
+    if (mode == TrainerViewMode::workout && newMode != TrainerViewMode::workout && workout) {
+        // May run inside the workout view's own button or completion: delete it once control has returned.
+        workout->hide();
+        workout->deleteLater();
+        workout = nullptr;
+    }
+    if (newMode == TrainerViewMode::workout && !workout) {
+        workout = new WorkoutView(
+            {ports.mainLoop, ports.console, ports.catalogue}, ports.symbols, [this] { finishWorkout(); },
+            [this] { finishWorkout(); }, this);
+        workout->setGeometry(rect());
+    }
+    mode = newMode;
+    monitoring->setVisible(mode == TrainerViewMode::monitoring);
+    prompt->setVisible(mode == TrainerViewMode::workoutPrompt);
+    if (workout) {
+        workout->setVisible(mode == TrainerViewMode::workout);
+    }
+}
+
+void TrainerVibeView::handleStateChange(const VibeState& newState) {
+    if (newState.is<VibeState::Workout>()) {
+        enterWorkoutPrompt();
+    } else if (newState.is<VibeState::InAIApp>() || newState.is<VibeState::Idle>()) {
+        if (mode == TrainerViewMode::workoutPrompt) {
+            cancelWorkoutPrompt();
+        }
+    }
+}
+
+void TrainerVibeView::enterWorkoutPrompt() {
+    setMode(TrainerViewMode::workoutPrompt);
+    call(onEnterWorkout);
+}
+
+void TrainerVibeView::cancelWorkoutPrompt() {
+    setMode(TrainerViewMode::monitoring);
+    prompt->clearPulse();
+    call(onExitWorkout);
+}
+
+void TrainerVibeView::startWorkoutNow() {
+    call(onEnterWorkout);
+    setMode(TrainerViewMode::workout);
+}
+
+void TrainerVibeView::skipWait() {
+    if (auto d = detector.lock()) {
+        d->resetWaitingState();
+    }
+}
+
+void TrainerVibeView::dismissSession() {
+    call(onDismissSession);
+}
+
+void TrainerVibeView::acceptWorkout() {
+    setMode(TrainerViewMode::workout);
+}
+
+void TrainerVibeView::declineWorkout() {
+    setMode(TrainerViewMode::monitoring);
+    skipWait();
+    call(onExitWorkout);
+}
+
+void TrainerVibeView::finishWorkout() {
+    setMode(TrainerViewMode::monitoring);
+    call(onExitWorkout);
+}
+
+void TrainerVibeView::updateGlow() {
+    auto d = detector.lock();
+    if (d && d->isWaitingForGeneration.get()) {
+        double t = std::chrono::duration<double>(ports.mainLoop.now().time_since_epoch()).count();
+        glow = 0.7 + 0.3 * std::sin(3 * t);
+    } else {
+        glow = 0.3;
+    }
+    monitoring->setGlowIntensity(glow);
+}
+
+void TrainerVibeView::paintEvent(QPaintEvent*) {
+    if (background.isNull() || background.devicePixelRatio() != devicePixelRatioF()) {
+        background = paintCard(devicePixelRatioF());
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, background);
+}
+
+void TrainerVibeView::showEvent(QShowEvent* event) {
+    updateGlow();
+    glowTimer->start();
+    QWidget::showEvent(event);
+}
+
+void TrainerVibeView::hideEvent(QHideEvent* event) {
+    glowTimer->stop();
+    QWidget::hideEvent(event);
+}

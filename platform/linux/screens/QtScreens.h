@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/Screens.h"
+
+// The screens as Qt's platform plugin reports them.
+class QtScreens final : public Screens {
+  public:
+    std::optional<Rect> primaryVisibleFrame() const override;
+};

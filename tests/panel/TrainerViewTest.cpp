@@ -1,0 +1,274 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "RepBreak/panel/ActionButton.h"
+#include "RepBreak/panel/GridPattern.h"
+#include "RepBreak/panel/PanelText.h"
+#include "RepBreak/panel/Symbols.h"
+#include "RepBreak/panel/TrainerVibeView.h"
+#include "RepBreak/workout/WorkoutView.h"
+#include "platform/linux/random/SystemRandomSource.h"
+#include "tests/support/DetectorHarness.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Fixture {
+    Fixture() {
+        view = std::make_unique<TrainerVibeView>(
+            TrainerVibeView::Ports{harness.loop, harness.console, catalogue, symbols}, harness.detector,
+            nullptr, [this] { harness.console.mark("onDismissSession"); },
+            [this] { harness.console.mark("onEnterWorkout"); },
+            [this] { harness.console.mark("onExitWorkout"); });
+    }
+
+    VibeDetector& detector() { return *harness.detector; }
+    QAbstractButton* button(QWidget* in, const char* name) {
+        for (auto* candidate : in->findChildren<QAbstractButton*>(name)) {
+            if (candidate->isVisibleTo(view.get())) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+    bool shows(const char* name) {
+        auto* widget = view->findChild<QWidget*>(name);
+        return widget && widget->isVisibleTo(view.get());
+    }
+    void click(const char* name) {
+        auto* target = button(view.get(), name);
+        ASSERT_NE(target, nullptr) << name;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    void save(const char* name) {
+        QDir().mkpath(SCREENS_DIR);
+        QApplication::processEvents();
+        ASSERT_TRUE(view->grab().save(QString(SCREENS_DIR) + "/" + name + ".png"));
+    }
+    Lines marks() {
+        Lines out;
+        for (auto& entry : harness.console.take()) {
+            if (entry.rfind("on", 0) == 0) {
+                out.push_back(entry);
+            }
+        }
+        return out;
+    }
+
+    DetectorHarness harness;
+    SystemRandomSource random;
+    ExerciseCatalogue catalogue{random};
+    Symbols symbols{harness.console};
+    std::unique_ptr<TrainerVibeView> view;
+};
+
+TEST(Symbols, EveryNameUsedHasAGlyphInTheFont) {
+    RecordingConsole console;
+    Symbols symbols(console);
+    ASSERT_TRUE(symbols.isFontLoaded());
+    QRawFont raw = QRawFont::fromFont(symbols.font(24));
+    for (auto name : Symbols::knownNames()) {
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(*Symbols::codepoint(name)))) << name;
+    }
+    SystemRandomSource random;
+    ExerciseCatalogue catalogue(random);
+    for (auto& exercise : catalogue.entries()) {
+        EXPECT_TRUE(Symbols::codepoint(exercise.icon).has_value()) << exercise.icon;
+    }
+}
+
+TEST(Symbols, UnknownNameDrawsNothingAndIsReportedOnce) {
+    RecordingConsole console;
+    Symbols symbols(console);
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    symbols.draw(painter, QRectF(0, 0, 20, 20), "no.such.symbol", 16, Qt::white);
+    symbols.draw(painter, QRectF(0, 0, 20, 20), "no.such.symbol", 16, Qt::white);
+    painter.end();
+    EXPECT_EQ(console.entries(), Lines{"\u26A0\uFE0F [Rep-Break] Unknown symbol: no.such.symbol"});
+    EXPECT_EQ(image, [] {
+        QImage empty(20, 20, QImage::Format_ARGB32);
+        empty.fill(Qt::transparent);
+        return empty;
+    }());
+}
+
+TEST(GridPattern, LineOffsetsIncludeTheFarEdge) {
+    EXPECT_EQ(GridPattern::lineOffsets(0), (std::vector<double>{0}));
+    EXPECT_EQ(GridPattern::lineOffsets(30), (std::vector<double>{0, 20}));
+    EXPECT_EQ(GridPattern::lineOffsets(40), (std::vector<double>{0, 20, 40}));
+    EXPECT_EQ(GridPattern::lineOffsets(300).size(), 16u);
+    EXPECT_EQ(GridPattern::lineOffsets(400).size(), 21u);
+}
+
+TEST(ActionButton, HoverNeverRunsTheActionAndAClickRunsItOnce) {
+    RecordingConsole console;
+    Symbols symbols(console);
+    int runs = 0;
+    ActionButton button(symbols, "SKIP", "forward.fill", Qt::gray, [&] { ++runs; });
+    button.resize(button.sizeHint());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.isHovered());
+    EXPECT_EQ(runs, 0);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(TrainerVibeView, MonitoringScreens) {
+    Fixture f;
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_FALSE(f.shows("progressBar"));
+    f.save("monitoring-idle");
+
+    f.detector().currentApp = std::string("Terminal");
+    f.detector().isInAITool = true;
+    f.detector().currentState = VibeState::inAIApp("Terminal");
+    EXPECT_FALSE(f.shows("progressBar"));
+    f.save("monitoring-in-tool");
+
+    f.detector().isWaitingForGeneration = true;
+    f.detector().currentState = VibeState::waitingForGeneration("Terminal", 12.7);
+    f.detector().waitingDuration = 12.7;
+    EXPECT_TRUE(f.shows("progressBar"));
+    EXPECT_EQ(dynamic_cast<PanelText*>(f.view->findChild<QWidget*>("countdown"))->text(),
+              "12s / 30s until workout");
+    f.save("monitoring-waiting");
+    EXPECT_TRUE(f.marks().empty());
+}
+
+// Each row: the mode reached by the steps, then the callbacks the last step caused, in order.
+TEST(TrainerVibeView, ModeTable) {
+    Fixture f;
+    auto& d = f.detector();
+    d.currentApp = std::string("Terminal");
+    d.isInAITool = true;
+    d.currentState = VibeState::inAIApp("Terminal");
+
+    d.currentState = VibeState::workout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
+    f.save("prompt");
+
+    d.currentState = VibeState::waitingForGeneration("Terminal", 0);
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    d.currentState = VibeState::workout();
+    EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
+
+    f.click("close");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    EXPECT_EQ(f.marks(), Lines{"onDismissSession"});
+
+    d.currentState = VibeState::inAIApp("Terminal");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+
+    d.currentState = VibeState::workout();
+    f.marks();
+    f.click("notNow");  // resets the detector, whose change then finds the view in monitoring
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(d.currentState.get(), VibeState::inAIApp("Terminal"));
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+
+    d.currentState = VibeState::workout();
+    f.marks();
+    f.click("letsGo");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
+    EXPECT_TRUE(f.marks().empty());
+    d.currentState = VibeState::idle();
+    d.currentState = VibeState::waitingForGeneration("Terminal", 1);
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
+    d.currentState = VibeState::workout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    d.currentState = VibeState::idle();
+    f.marks();
+    f.click("workout");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
+    EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
+    f.click("back");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    f.click("skip");
+    f.click("close");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(f.marks(), Lines{"onDismissSession"});
+}
+
+TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
+    Fixture f;
+    f.view->show();
+    f.click("workout");
+    ASSERT_NE(f.view->workoutView(), nullptr);
+    auto& model = f.view->workoutView()->viewModel();
+    EXPECT_TRUE(f.shows("start"));
+    EXPECT_TRUE(f.shows("shuffle"));
+    EXPECT_FALSE(f.shows("skip") && f.button(f.view->workoutView(), "skip"));
+    EXPECT_EQ(f.view->workoutView()->findChildren<QAbstractButton*>(QRegularExpression("^chip\\.")).size(),
+              4);
+    EXPECT_FALSE(f.shows("ring"));
+    EXPECT_FALSE(f.shows("completion"));
+    f.click("chip.Eye Care");
+    EXPECT_EQ(model.currentExercise.get().category, ExerciseCategory::eyeCare);
+    f.save("workout-ready");
+
+    f.click("start");
+    EXPECT_TRUE(model.isActive.get());
+    EXPECT_NE(f.button(f.view->workoutView(), "skip"), nullptr);
+    EXPECT_EQ(f.button(f.view->workoutView(), "start"), nullptr);
+    EXPECT_EQ(f.button(f.view->workoutView(), "shuffle"), nullptr);
+    EXPECT_TRUE(f.shows("ring"));
+    f.harness.loop.advance(Seconds(5));
+    f.save("workout-running");
+
+    std::int64_t duration = model.currentExercise.get().duration;
+    f.marks();
+    f.harness.loop.advance(Seconds(static_cast<double>(duration - 5) + 1));
+    EXPECT_TRUE(model.isComplete.get());
+    EXPECT_TRUE(f.shows("completion"));
+    for (auto* b : f.view->workoutView()->findChildren<QAbstractButton*>()) {
+        EXPECT_TRUE(!b->isVisibleTo(f.view.get()) || b->objectName() == "back")
+            << b->objectName().toStdString();
+    }
+    f.save("workout-complete");
+    f.harness.loop.advance(Seconds(1.5));
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TrainerVibeView, GlowTimerRunsOnlyWhileShown) {
+    Fixture f;
+    EXPECT_FALSE(f.view->isGlowTimerRunning());
+    f.view->show();
+    EXPECT_TRUE(f.view->isGlowTimerRunning());
+    EXPECT_DOUBLE_EQ(f.view->glowIntensity(), 0.3);
+    f.view->hide();
+    EXPECT_FALSE(f.view->isGlowTimerRunning());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
