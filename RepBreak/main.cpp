@@ -71,11 +71,12 @@ int main(int argc, char** argv) {
     QtTrainerViewFactory trainerViews({mainLoop, console, catalogue, symbols});
     FloatingPanelFactory panelWindows;
     QtScreens screens;
-    QtStatusBar statusBar([&symbols](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); });
+    QtStatusBar statusBar(
+        [&symbols](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); });
 
-    RepBreakApp app({mainLoop, console, application, accessibilityTrust, statusBar, notifications, alerts, bundle,
-                     *workspace, *inputMonitors, settings, timeFormatter, panelWindows, screens, trainerViews,
-                     processMonitor},
+    RepBreakApp app({mainLoop, console, application, accessibilityTrust, statusBar, notifications, alerts,
+                     bundle, *workspace, *inputMonitors, settings, timeFormatter, panelWindows, screens,
+                     trainerViews, processMonitor},
                     workoutDuration);
     statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();

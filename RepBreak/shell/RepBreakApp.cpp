@@ -30,8 +30,9 @@ void RepBreakApp::openSettings() {
 
 QIcon RepBreakApp::iconForSymbol(Symbols& symbols, const std::string& name) {
     // Only the status icon uses this symbol, so it is mapped here rather than in the panel's table.
-    std::optional<char32_t> glyph = name == "dumbbell.fill" ? std::optional<char32_t>(0xEB43)  // fitness_center
-                                                            : Symbols::codepoint(name);
+    std::optional<char32_t> glyph = name == "dumbbell.fill"
+                                        ? std::optional<char32_t>(0xEB43)  // fitness_center
+                                        : Symbols::codepoint(name);
     QIcon icon;
     if (!glyph || !symbols.isFontLoaded()) {
         return icon;

@@ -71,6 +71,6 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
 }
 
 void SettingsView::showValue(double seconds) {
-    durationLabel->setText(QString::fromStdString("Trigger after: " + NumberText::truncated(seconds) +
-                                                  "s of waiting"));
+    durationLabel->setText(
+        QString::fromStdString("Trigger after: " + NumberText::truncated(seconds) + "s of waiting"));
 }

@@ -1,12 +1,11 @@
 #include "platform/linux/app/QtApplication.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMetaObject>
 #include <csignal>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 

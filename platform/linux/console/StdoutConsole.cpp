@@ -1,9 +1,8 @@
 #include "platform/linux/console/StdoutConsole.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
+#include <unistd.h>
 
 void StdoutConsole::print(std::string_view text) {
     std::string line;

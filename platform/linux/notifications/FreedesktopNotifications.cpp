@@ -1,11 +1,10 @@
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 
-#include <canberra.h>
-
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
+#include <canberra.h>
 
 namespace {
 
@@ -22,20 +21,23 @@ std::string describe(const QDBusError& error) {
 void whenFinished(const QDBusPendingCall& call, const std::shared_ptr<bool>& alive,
                   std::function<void(const QDBusPendingCall&)> then) {
     auto* watcher = new QDBusPendingCallWatcher(call);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [weak = std::weak_ptr<bool>(alive), then = std::move(then)](QDBusPendingCallWatcher* done) {
-                         done->deleteLater();
-                         if (weak.lock()) {
-                             then(*done);
-                         }
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [weak = std::weak_ptr<bool>(alive), then = std::move(then)](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            if (weak.lock()) {
+                then(*done);
+            }
+        });
 }
 
 }  // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString applicationName,
                                                    QString desktopEntry)
-    : bus(std::move(bus)), applicationName(std::move(applicationName)), desktopEntry(std::move(desktopEntry)) {}
+    : bus(std::move(bus)),
+      applicationName(std::move(applicationName)),
+      desktopEntry(std::move(desktopEntry)) {}
 
 FreedesktopNotifications::~FreedesktopNotifications() {
     alive.reset();
@@ -88,22 +90,23 @@ void FreedesktopNotifications::add(const std::string& identifier, const Content&
     call << applicationName << 0u << desktopEntry << QString::fromStdString(content.title) << body
          << QStringList() << hints << -1;
     bool wantsSound = content.playsDefaultSound;
-    whenFinished(bus.asyncCall(call), alive, [this, identifier, completion, wantsSound](const QDBusPendingCall& done) {
-        QDBusPendingReply<uint> reply = done;
-        if (reply.isError()) {
-            completion(describe(reply.error()));
-            return;
-        }
-        serverIds[identifier] = reply.value();
-        if (wantsSound) {
-            withCapabilities([this](const QStringList& available) {
-                if (!available.contains("sound")) {
-                    playSound();
-                }
-            });
-        }
-        completion(std::nullopt);
-    });
+    whenFinished(bus.asyncCall(call), alive,
+                 [this, identifier, completion, wantsSound](const QDBusPendingCall& done) {
+                     QDBusPendingReply<uint> reply = done;
+                     if (reply.isError()) {
+                         completion(describe(reply.error()));
+                         return;
+                     }
+                     serverIds[identifier] = reply.value();
+                     if (wantsSound) {
+                         withCapabilities([this](const QStringList& available) {
+                             if (!available.contains("sound")) {
+                                 playSound();
+                             }
+                         });
+                     }
+                     completion(std::nullopt);
+                 });
 }
 
 std::optional<std::uint32_t> FreedesktopNotifications::serverIdFor(const std::string& identifier) const {

@@ -7,7 +7,8 @@
 
 class QtStatusBar final : public StatusBar {
   public:
-    explicit QtStatusBar(QtStatusItem::IconForSymbol iconForSymbol) : iconForSymbol(std::move(iconForSymbol)) {}
+    explicit QtStatusBar(QtStatusItem::IconForSymbol iconForSymbol)
+        : iconForSymbol(std::move(iconForSymbol)) {}
 
     //! The length has no meaning in a system tray; the icon takes what the tray gives it.
     std::unique_ptr<StatusItem> statusItem(double) override {
