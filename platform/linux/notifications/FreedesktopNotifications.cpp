@@ -109,11 +109,6 @@ void FreedesktopNotifications::add(const std::string& identifier, const Content&
                  });
 }
 
-std::optional<std::uint32_t> FreedesktopNotifications::serverIdFor(const std::string& identifier) const {
-    auto found = serverIds.find(identifier);
-    return found == serverIds.end() ? std::nullopt : std::optional(found->second);
-}
-
 void FreedesktopNotifications::playSound() {
     ++soundsPlayed;
     if (!sounds && ca_context_create(&sounds) != CA_SUCCESS) {

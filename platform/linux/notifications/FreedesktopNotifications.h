@@ -27,8 +27,8 @@ class FreedesktopNotifications final : public Notifications {
     void requestAuthorization(int options, AuthorizationCompletion completion) override;
     void add(const std::string& identifier, const Content& content, AddCompletion completion) override;
 
-    //! The id the server gave the request's notification, once it answered.
-    std::optional<std::uint32_t> serverIdFor(const std::string& identifier) const;
+    //! The ids the server gave the requests' notifications, by request identifier, once it answered.
+    const std::map<std::string, std::uint32_t>& delivered() const { return serverIds; }
     //! How many sounds were played here because the server has none.
     int soundsPlayedHere() const { return soundsPlayed; }
 
