@@ -35,9 +35,10 @@ function(repbreak_add_domain_library name)
 endfunction()
 
 # A GoogleTest executable whose tests ctest lists one by one. OWN_MAIN: the sources bring main() (for a
-# QApplication, say); otherwise gtest's is linked.
+# QApplication, say); otherwise gtest's is linked. RESOURCE_LOCK: tests that share a machine-wide resource
+# (such as a process named claude) never run at the same time as others naming the same lock.
 function(repbreak_add_gtest name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -49,6 +50,9 @@ function(repbreak_add_gtest name)
   set(props LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -216,7 +216,14 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     clock->setEndValue(3600.0);
     clock->setDuration(3600 * 1000);
     clock->setLoopCount(-1);
-    connect(clock, &QVariantAnimation::valueChanged, orb, [this] { orb->update(); });
+    // 30 frames a second are plenty for slow pulses and a 4 s revolution, at half the cost of 60.
+    connect(clock, &QVariantAnimation::valueChanged, orb, [this] {
+        int now = clock->currentTime();
+        if (now - lastFrame >= 33 || now < lastFrame) {
+            lastFrame = now;
+            orb->update();
+        }
+    });
     barAnimation->setDuration(500);
     connect(barAnimation, &QVariantAnimation::valueChanged, progressBar, [this](const QVariant& value) {
         barFraction = value.toDouble();
@@ -254,8 +261,8 @@ void MonitoringDisplay::setGlowIntensity(double value) {
     if (value == glow) {
         return;
     }
+    // Drawn with the next frame of the orb's clock, which runs whenever this display is on screen.
     glow = value;
-    orb->update();
 }
 
 void MonitoringDisplay::showEvent(QShowEvent* event) {

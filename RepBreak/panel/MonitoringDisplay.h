@@ -51,4 +51,5 @@ class MonitoringDisplay : public QWidget {
     double barFraction = 0;
     double glow = 0.5;
     bool pulsing = false;
+    int lastFrame = 0;  // animation time of the last orb repaint, ms
 };

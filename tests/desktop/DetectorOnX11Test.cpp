@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,23 @@ std::string repeated(const std::string& piece, int times) {
         out += piece;
     }
     return out;
+}
+
+// Local times differ from run to run; the box's clock reading is compared by its shape.
+std::string withClockMasked(std::string entry) {
+    const std::string label = "Time: ";
+    auto at = entry.find(label);
+    if (at == std::string::npos || entry.size() < at + label.size() + 8) {
+        return entry;
+    }
+    std::string clock = entry.substr(at + label.size(), 8);
+    for (std::size_t i = 0; i < clock.size(); ++i) {
+        bool colon = i == 2 || i == 5;
+        if (colon ? clock[i] != ':' : (clock[i] < '0' || clock[i] > '9')) {
+            return entry;
+        }
+    }
+    return entry.replace(at + label.size(), 8, "HH:mm:ss");
 }
 
 std::string box(const std::string& line) {
@@ -84,10 +100,9 @@ TEST(DetectorOnX11, EntersWaitsStopsOnRealKeysAndLeavesWithTheActiveWindow) {
     detector->stopMonitoring();
 
     std::vector<std::string> log;
-    const std::regex clock("Time: \\d\\d:\\d\\d:\\d\\d");
     for (const auto& entry : console.entries()) {
         if (entry.rfind("🔍 [CPU]", 0) != 0) {
-            log.push_back(std::regex_replace(entry, clock, "Time: HH:mm:ss"));
+            log.push_back(withClockMasked(entry));
         }
     }
     const std::string rule = repeated("═", 39);

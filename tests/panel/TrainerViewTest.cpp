@@ -236,6 +236,7 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
     EXPECT_EQ(f.button(f.view->workoutView(), "shuffle"), nullptr);
     EXPECT_TRUE(f.shows("ring"));
     f.harness.loop.advance(Seconds(5));
+    QTest::qWait(1100);  // lets the ring's one-second animation reach the new value for the picture
     f.save("workout-running");
 
     std::int64_t duration = model.currentExercise.get().duration;
@@ -247,6 +248,7 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
         EXPECT_TRUE(!b->isVisibleTo(f.view.get()) || b->objectName() == "back")
             << b->objectName().toStdString();
     }
+    QTest::qWait(1100);
     f.save("workout-complete");
     f.harness.loop.advance(Seconds(1.5));
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);

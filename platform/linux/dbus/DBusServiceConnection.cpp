@@ -82,12 +82,17 @@ void DBusServiceConnection::call(const QString& method, std::function<void(const
     auto* watcher =
         new QDBusPendingCallWatcher(bus.asyncCall(message, static_cast<int>(callTimeout.count())));
     // The lambda holds the connection, so it lives until every call it sent has its answer.
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [self = shared_from_this(), done = std::move(done)](QDBusPendingCallWatcher* finished) {
-                         QDBusMessage reply = finished->reply();
-                         finished->deleteLater();
-                         done(reply);
-                     });
+    auto finish = [self = shared_from_this(), done = std::move(done)](QDBusPendingCallWatcher* finished) {
+        QDBusMessage reply = finished->reply();
+        finished->deleteLater();
+        done(reply);
+    };
+    if (watcher->isFinished()) {
+        // A call that failed at once (no bus) never emits finished(); answer it from the loop instead.
+        QTimer::singleShot(0, watcher, [watcher, finish = std::move(finish)] { finish(watcher); });
+    } else {
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, std::move(finish));
+    }
 }
 
 void DBusServiceConnection::becomeInvalid() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/ServiceConnector.h"
 
 // Connections to services on the session bus. Each one is a bus connection of its own, so dropping it
@@ -9,7 +7,4 @@
 class DBusServiceConnector final : public ServiceConnector {
   public:
     std::shared_ptr<ServiceConnection> connect(const std::string& serviceName) override;
-
-  private:
-    std::uint64_t connectionsMade = 0;  // names each bus connection uniquely within this process
 };

@@ -1,0 +1,335 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+#include "PrivateSessionBus.h"
+#include "QtTestMainLoop.h"
+#include "RepBreak/detection/ProcessMonitorClient.h"
+#include "interface/ProcessMonitorNames.h"
+#include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/testing/RecordingConsole.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
+const std::string interrupted = "\u26A0\uFE0F [XPC] Connection interrupted";
+const std::string invalidated = "\u26A0\uFE0F [XPC] Connection invalidated, reconnecting...";
+
+// One socket path for every bus of this process (see PrivateSessionBus).
+QString busSocketPath() {
+    return QDir::tempPath() +
+           QStringLiteral("/loadscout_bus_tests-%1/bus").arg(QCoreApplication::applicationPid());
+}
+
+// Runs the event loop until the condition holds or the limit passes; says which.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void settle() {
+    waitUntil([] { return false; }, 200ms);
+}
+
+// Every callback one request produced.
+struct Answers {
+    std::vector<double> cpu;
+    std::vector<bool> running;
+    std::vector<std::string> errors;
+    std::size_t count() const { return cpu.size() + running.size() + errors.size(); }
+};
+
+Answers ask(ServiceConnection& connection, bool cpuRequest) {
+    Answers answers;
+    auto proxy = connection.remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    if (!proxy) {
+        return answers;
+    }
+    if (cpuRequest) {
+        proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+    } else {
+        proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
+    }
+    waitUntil([&] { return answers.count() > 0; });
+    settle();  // a second callback would show up here
+    return answers;
+}
+
+double cpuOf(ServiceConnection& connection) {
+    Answers answers = ask(connection, true);
+    EXPECT_EQ(answers.count(), 1u);
+    EXPECT_TRUE(answers.errors.empty()) << answers.errors.front();
+    return answers.cpu.empty() ? -1.0 : answers.cpu.front();
+}
+
+std::optional<bool> runningOf(ServiceConnection& connection) {
+    Answers answers = ask(connection, false);
+    EXPECT_EQ(answers.count(), 1u);
+    EXPECT_TRUE(answers.errors.empty()) << answers.errors.front();
+    return answers.running.empty() ? std::nullopt : std::optional<bool>(answers.running.front());
+}
+
+// What the command line gets, for comparison with the client.
+QString gdbus(const QStringList& arguments) {
+    QProcess process;
+    process.start("gdbus", QStringList{"call", "--session"} + arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "gdbus failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString gdbusService(const char* method) {
+    return gdbus({"--dest", serviceName, "--object-path", ProcessMonitorNames::objectPath, "--method",
+                  QString(ProcessMonitorNames::interfaceName) + "." + method});
+}
+
+double gdbusCPU() {
+    QString text = gdbusService(ProcessMonitorNames::getClaudeCPUUsage);
+    auto match = QRegularExpression(R"(^\((\d+(?:\.\d+)?),\)$)").match(text);
+    EXPECT_TRUE(match.hasMatch()) << text.toStdString();
+    return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+}
+
+QString gdbusRunning() {
+    return gdbusService(ProcessMonitorNames::isClaudeRunning);
+}
+
+QString busMethod(const QString& method, const QString& argument) {
+    return gdbus({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                  "org.freedesktop.DBus." + method, argument});
+}
+
+bool serviceHasOwner() {
+    return busMethod("NameHasOwner", serviceName) == "(true,)";
+}
+
+long servicePid() {
+    auto match = QRegularExpression(R"(\(uint32 (\d+),\))")
+                     .match(busMethod("GetConnectionUnixProcessID", serviceName));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
+class LoadScoutBusTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        client.reset();
+        connections.clear();
+        settle();
+        for (auto& process : busy) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        bus.reset();
+    }
+
+    void startBus(const QString& loadscout, const QString& directory = {}) {
+        QString services = directory.isEmpty() ? serviceDirectory.path() : directory;
+        if (directory.isEmpty()) {
+            ASSERT_TRUE(PrivateSessionBus::writeServiceFile(services, serviceName, loadscout));
+        }
+        bus = std::make_unique<PrivateSessionBus>(services, busSocketPath());
+        ASSERT_TRUE(bus->start()) << bus->error().toStdString();
+    }
+
+    ServiceConnection& connect() {
+        connections.push_back(connector.connect(serviceName.toStdString()));
+        connections.back()->resume();
+        return *connections.back();
+    }
+
+    // A CPU loop whose process name is the given one: a copy of the shell under that name.
+    void startBusy(const QString& name) {
+        QString program = programs.filePath(name);
+        ASSERT_TRUE(QFile::copy("/bin/sh", program));
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(program, {"-c", "while :; do :; done"});
+        ASSERT_TRUE(busy.back()->waitForStarted(5000));
+        QProcess pgrep;
+        pgrep.start("/usr/bin/pgrep", {"-x", name});
+        ASSERT_TRUE(pgrep.waitForFinished(5000));
+        ASSERT_EQ(pgrep.exitCode(), 0) << "pgrep does not see " << name.toStdString();
+        settle();  // so that ps has CPU time to show
+    }
+
+    QTemporaryDir serviceDirectory;
+    QTemporaryDir programs;
+    std::unique_ptr<PrivateSessionBus> bus;
+    std::vector<std::unique_ptr<QProcess>> busy;
+    DBusServiceConnector connector;
+    std::vector<std::shared_ptr<ServiceConnection>> connections;
+    QtTestMainLoop loop;
+    RecordingConsole console;
+    std::shared_ptr<ProcessMonitorClient> client;
+};
+
+TEST_F(LoadScoutBusTest, TheBusStartsTheServiceByNameForTheFirstRequest) {
+    startBus(LOADSCOUT_PATH);
+    EXPECT_FALSE(serviceHasOwner());
+    ServiceConnection& connection = connect();
+    EXPECT_EQ(cpuOf(connection), 0.0);
+    EXPECT_EQ(runningOf(connection), false);
+    EXPECT_TRUE(serviceHasOwner());
+    EXPECT_EQ(gdbusCPU(), 0.0);
+    EXPECT_EQ(gdbusRunning(), "(false,)");
+    EXPECT_TRUE(console.entries().empty());
+}
+
+TEST_F(LoadScoutBusTest, ABusyProcessNamedClaudeShowsItsLoadAndRuns) {
+    startBus(LOADSCOUT_PATH);
+    startBusy("claude");
+    ServiceConnection& connection = connect();
+    EXPECT_GT(cpuOf(connection), 0.0);
+    EXPECT_EQ(runningOf(connection), true);
+    EXPECT_GT(gdbusCPU(), 0.0);
+    EXPECT_EQ(gdbusRunning(), "(true,)");
+}
+
+TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcessLines) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    // claude-code's ps line names claude; Claude's does not (the match is case-sensitive).
+    for (auto [name, loaded] : {std::pair{"claude-code", true}, std::pair{"Claude", false}}) {
+        SCOPED_TRACE(name);
+        startBusy(name);
+        EXPECT_EQ(runningOf(connection), false);
+        EXPECT_EQ(gdbusRunning(), "(false,)");
+        EXPECT_EQ(cpuOf(connection) > 0.0, loaded);
+        EXPECT_EQ(gdbusCPU() > 0.0, loaded);
+        busy.back()->kill();
+        busy.back()->waitForFinished(5000);
+    }
+}
+
+TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
+    startBus(LOADSCOUT_PATH);
+    startBusy("claude");
+    ServiceConnection& first = connect();
+    ServiceConnection& second = connect();
+    std::vector<Answers> answers(2);
+    std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
+    for (std::size_t i = 0; i < 2; ++i) {
+        ServiceConnection& connection = i == 0 ? first : second;
+        proxies.push_back(connection.remoteObjectProxyWithErrorHandler(
+            [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
+            proxies[i]->isClaudeRunning(
+                [&answers, i](bool running) { answers[i].running.push_back(running); });
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return answers[0].count() == 6 && answers[1].count() == 6; }));
+    settle();
+    for (const Answers& client : answers) {
+        EXPECT_TRUE(client.errors.empty());
+        ASSERT_EQ(client.cpu.size(), 3u);
+        EXPECT_TRUE(std::all_of(client.cpu.begin(), client.cpu.end(), [](double cpu) { return cpu > 0.0; }));
+        EXPECT_EQ(client.running, std::vector<bool>(3, true));
+    }
+}
+
+TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStartsItAgain) {
+    startBus(LOADSCOUT_PATH);
+    client = ProcessMonitorClient::create({loop, console, connector}, serviceName.toStdString());
+    ASSERT_TRUE(client->connection());
+    EXPECT_EQ(cpuOf(*client->connection()), 0.0);
+    long first = servicePid();
+    ASSERT_GT(first, 0);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !console.entries().empty(); }));
+    settle();
+    EXPECT_EQ(console.entries(), std::vector<std::string>{interrupted});
+
+    ASSERT_TRUE(client->connection());  // interruption keeps the connection
+    EXPECT_EQ(cpuOf(*client->connection()), 0.0);
+    long second = servicePid();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+}
+
+TEST_F(LoadScoutBusTest, TheBusGoingAwayInvalidatesAndTheClientConnectsAgainASecondLater) {
+    startBus(LOADSCOUT_PATH);
+    client = ProcessMonitorClient::create({loop, console, connector}, serviceName.toStdString());
+    EXPECT_EQ(cpuOf(*client->connection()), 0.0);
+
+    bus->stop();
+    ASSERT_TRUE(waitUntil([&] { return !client->connection(); }));
+    EXPECT_EQ(console.entries().back(), invalidated);
+
+    startBus(LOADSCOUT_PATH);  // a new session bus, reached through the new address
+    ASSERT_TRUE(waitUntil([&] { return client->connection() != nullptr; }, 5s));
+    EXPECT_EQ(cpuOf(*client->connection()), 0.0);
+    EXPECT_EQ(std::count(console.entries().begin(), console.entries().end(), invalidated), 1);
+}
+
+TEST_F(LoadScoutBusTest, AnIdleServiceExitsAndTheNextRequestStartsItAgain) {
+    startBus(LOADSCOUT_QUICK_IDLE_PATH);
+    ServiceConnection& connection = connect();
+    EXPECT_EQ(cpuOf(connection), 0.0);
+    long first = servicePid();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(waitUntil([] { return !serviceHasOwner(); }));
+    ASSERT_TRUE(waitUntil([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) << "it did not exit";
+    EXPECT_EQ(cpuOf(connection), 0.0);
+    EXPECT_NE(servicePid(), first);
+}
+
+TEST_F(LoadScoutBusTest, TheInstalledBundleIsActivatedFromItsOwnServiceDirectory) {
+    QTemporaryDir prefix;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(CMAKE_COMMAND_PATH, {"--install", REPBREAK_BUILD_DIR, "--prefix", prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    QString installed = prefix.filePath("libexec/repbreak/loadscout");
+    QFile serviceFile(prefix.filePath("share/dbus-1/services/" + serviceName + ".service"));
+    ASSERT_TRUE(serviceFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(serviceFile.readAll().contains(("\nExec=" + installed + "\n").toUtf8()));
+    EXPECT_TRUE(QFile::exists(prefix.filePath("share/repbreak/Info.ini")));
+    EXPECT_TRUE(QFile::exists(prefix.filePath("share/applications/" REPBREAK_BUNDLE_IDENTIFIER ".desktop")));
+
+    startBus({}, prefix.filePath("share/dbus-1/services"));
+    EXPECT_EQ(gdbusCPU(), 0.0);
+    EXPECT_EQ(gdbusRunning(), "(false,)");
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(servicePid())).symLinkTarget(), installed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    QDir socketDirectory = QFileInfo(busSocketPath()).dir();
+    socketDirectory.mkpath(".");
+    int status = RUN_ALL_TESTS();
+    socketDirectory.removeRecursively();
+    return status;
+}
