@@ -319,5 +319,5 @@ TEST(VibeDetectorLifecycle, DestructionStopsWhatStillRunsAndReportsOnlyThen) {
     stoppedFirst.detector->stopMonitoring();
     stoppedFirst.console.clear();
     stoppedFirst.detector.reset();
-    EXPECT_TRUE(stoppedFirst.console.entries().empty());
+    EXPECT_EQ(stoppedFirst.console.entries(), Lines{});
 }
