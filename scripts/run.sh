@@ -6,21 +6,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${1:-$HOME/.local}
 build=${BUILD_DIR:-$top/build/release}
 
-# RepBreak lives in the desktop: it needs the session's display and its session bus.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no desktop session here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-  echo "run: start this from a terminal inside your desktop session; to only build and install, run" >&2
-  echo "run:   cmake -S $top -B $build && cmake --build $build && cmake --install $build --prefix $prefix" >&2
-  exit 1
-fi
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/bus" ]; then
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/bus"
-fi
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  echo "run: no session bus found; LoadScout and notifications need one (log in to a desktop session)." >&2
-  exit 1
-fi
-
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREPBREAK_BUILD_TESTS=OFF \
   -DREPBREAK_BUILD_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
@@ -31,6 +16,20 @@ if [ ! -x "$prefix/bin/repbreak" ]; then
   echo "run: $prefix/bin/repbreak was not installed" >&2
   exit 1
 fi
+# RepBreak lives in the desktop: it needs the session's display and its session bus.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no desktop session here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "run: RepBreak is installed in $prefix; start $prefix/bin/repbreak from a terminal inside your desktop session" >&2
+  exit 1
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/bus" ]; then
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/bus"
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  echo "run: no session bus found; LoadScout and notifications need one (log in to a desktop session)." >&2
+  exit 1
+fi
+
 # The session bus finds LoadScout in $XDG_DATA_DIRS/dbus-1/services; ~/.local/share is searched by
 # default, another prefix has to be added to XDG_DATA_DIRS of the session itself.
 case ":${XDG_DATA_DIRS:-/usr/local/share:/usr/share}:$HOME/.local/share:" in
