@@ -39,7 +39,10 @@ VibeDetector::VibeDetector(Ports ports)
     : ports(std::move(ports)), lastKeyboardActivity(now()), lastTypingEnd(now()) {}
 
 VibeDetector::~VibeDetector() {
-    stopMonitoring();
+    // Stops what still runs; after an explicit stop (as at termination) there is nothing to stop or report.
+    if (pollingTimer || idleCheckTimer || eventMonitor) {
+        stopMonitoring();
+    }
 }
 
 void VibeDetector::setupKeyboardMonitor() {

@@ -304,3 +304,20 @@ TEST(VibeDetectorPoll, EnteringLogsTheToolsSymbol) {
             << c.app;
     }
 }
+
+TEST(VibeDetectorLifecycle, DestructionStopsWhatStillRunsAndReportsOnlyThen) {
+    DetectorHarness h;
+    h.detector->startMonitoring(0.5);
+    h.console.clear();
+    h.detector.reset();
+    EXPECT_EQ(h.console.take(), Lines{stopped});
+    EXPECT_EQ(h.loop.liveTimerCount(), 0u);
+    EXPECT_EQ(h.input.monitorsFor(EventMask::keyDown), 0);
+
+    DetectorHarness stoppedFirst;
+    stoppedFirst.detector->startMonitoring(0.5);
+    stoppedFirst.detector->stopMonitoring();
+    stoppedFirst.console.clear();
+    stoppedFirst.detector.reset();
+    EXPECT_EQ(stoppedFirst.console.entries(), Lines{});
+}

@@ -173,13 +173,14 @@ TEST_F(LongRun, ThirtyDaysStayFlatAndVisitEveryState) {
     // Two repeating timers (poll and idle check) and nothing else between episodes.
     EXPECT_EQ(firstDay.timers, 2u);
     EXPECT_EQ(firstDay.posted, 0u);
+    std::size_t heapAtEnd = heapInUse();  // before printf allocates its buffer
     // The heap in use may wobble by an allocator block, not grow with the days.
-    EXPECT_LT(heapInUse(), heapAfterFirstDay + 4096);
+    EXPECT_LT(heapAtEnd, heapAfterFirstDay + 4096);
     EXPECT_EQ(entered, (std::set<std::string>{"idle", "inAIApp", "waitingForGeneration", "workout"}));
     EXPECT_EQ(left, entered);
     std::printf(
         "30 days: %d waits, %d workouts, %zu timers, heap in use %zu bytes after day 1, %zu at the end\n",
-        waits, workouts, firstDay.timers, heapAfterFirstDay, heapInUse());
+        waits, workouts, firstDay.timers, heapAfterFirstDay, heapAtEnd);
     EXPECT_GT(workouts, 1000);
     EXPECT_GT(waits, workouts);
 }

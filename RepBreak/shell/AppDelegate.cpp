@@ -1,0 +1,435 @@
+#include "RepBreak/shell/AppDelegate.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "RepBreak/shell/SnoozeCalendar.h"
+#include "RepBreak/shell/StatusMenu.h"
+#include "RepBreak/shell/UUID.h"
+#include "RepBreak/shell/WorkoutDurationSetting.h"
+
+namespace {
+
+constexpr std::string_view helpPage = "help/input-access.html";
+
+std::string repeated(std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// "REP-BREAK" in six rows of block letters; '#' is a filled cell.
+constexpr std::array<std::string_view, 6> bannerArt{
+    "####  #####  ####        ####  ####  #####   ###   #   #",
+    "#   # #      #   #       #   # #   # #      #   #  #  # ",
+    "####  ####   ####   ###  ####  ####  ####   #####  ###  ",
+    "#  #  #      #           #   # #  #  #      #   #  #  # ",
+    "#   # #      #           #   # #   # #      #   #  #   #",
+    "#   # #####  #           ####  #   # #####  #   #  #   #",
+};
+
+constexpr int bannerWidth = 64;  // with the two border columns
+
+//! A banner row: the text centred in the box; `columns` is how wide the text shows on a terminal.
+std::string bannerRow(std::string_view text, int columns) {
+    int inner = bannerWidth - 2;
+    int left = (inner - columns) / 2;
+    return "║" + std::string(left, ' ') + std::string(text) + std::string(inner - columns - left, ' ') + "║";
+}
+
+std::string banner() {
+    std::vector<std::string> rows;
+    rows.push_back("╔" + repeated("═", bannerWidth - 2) + "╗");
+    rows.push_back(bannerRow("", 0));
+    for (std::string_view art : bannerArt) {
+        std::string row;
+        for (char cell : art) {
+            row += cell == '#' ? "█" : " ";
+        }
+        rows.push_back(bannerRow(row, static_cast<int>(art.size())));
+    }
+    rows.push_back(bannerRow("", 0));
+    // The emoji shows two columns wide.
+    std::string_view motto = "\U0001F3CB\uFE0F Developer Fitness for the Vibe Coding Era";
+    rows.push_back(bannerRow(motto, 2 + 1 + 41));
+    rows.push_back("╚" + repeated("═", bannerWidth - 2) + "╝");
+    std::string text = "\n";
+    for (auto& row : rows) {
+        text += row + "\n";
+    }
+    return text;
+}
+
+std::string workoutBox() {
+    auto row = [](std::string_view content) {
+        return "║" + std::string(content) + std::string(64 - content.size(), ' ') + "║\n";
+    };
+    return "\n\U0001F3CB\uFE0F " + repeated("═", 63) + "\n" +
+           row(std::string(20, ' ') + "TIME FOR A MICRO-WORKOUT!") + row("") +
+           row("   You've been waiting in an AI tool for a while.") + row("   Let's do a quick stretch!") +
+           "╚" + repeated("═", 63) + "\n";
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(Ports ports) {
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(ports)));
+}
+
+AppDelegate::AppDelegate(Ports ports) : ports(std::move(ports)) {}
+
+void AppDelegate::postToSelf(std::function<void(AppDelegate&)> task) {
+    ports.mainLoop.post([weak = weak_from_this(), task = std::move(task)] {
+        if (auto self = weak.lock()) {
+            task(*self);
+        }
+    });
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    Console& console = ports.console;
+    console.print(banner());
+    ports.application.setActivationPolicy(Application::ActivationPolicy::accessory);
+    if (!checkAccessibilityPermissions()) {
+        showAccessibilityAlert();
+        return;
+    }
+    console.print("🔧 [Rep-Break] Setting up VibeDetector...");
+    setupVibeDetector();
+    console.print("🔧 [Rep-Break] Setting up FloatingPanel...");
+    setupFloatingPanel();
+    console.print("🔧 [Rep-Break] Setting up MenuBar...");
+    setupMenuBar();
+    console.print("🔧 [Rep-Break] Setting up Notifications...");
+    setupNotifications();
+    console.print("🔧 [Rep-Break] Starting monitoring...");
+    detector->startMonitoring(0.5);
+    console.print("✅ [Rep-Break] App initialized successfully");
+    console.print("🎯 [Rep-Break] Monitoring: " + detector->targetApps.joined());
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (detector) {
+        detector->stopMonitoring();
+    }
+    if (snoozeTimer) {
+        snoozeTimer->invalidate();
+    }
+    ports.console.print("👋 [Rep-Break] App terminated");
+}
+
+bool AppDelegate::checkAccessibilityPermissions() {
+    bool trusted = ports.accessibilityTrust.isTrusted(true);
+    if (!trusted) {
+        ports.console.print("📥 App is waiting for user to toggle Accessibility switch");
+    }
+    return trusted;
+}
+
+void AppDelegate::showAccessibilityAlert() {
+    Alerts::Alert alert;
+    alert.style = Alerts::Style::warning;
+    alert.messageText = "Rep-Break Needs Accessibility Permissions";
+    alert.informativeText =
+        "Rep-Break monitors your keyboard activity to detect when you're waiting for AI tools.\n"
+        "\n"
+        "Please grant accessibility permissions in System Settings:\n"
+        "1. Open System Settings\n"
+        "2. Go to Privacy & Security \u2192 Accessibility\n"
+        "3. Add Rep-Break and enable it\n"
+        "4. Restart Rep-Break";
+    alert.buttons = {"Open System Settings", "Quit"};
+    if (ports.alerts.runModal(alert) == Alerts::firstButtonReturn) {
+        // This desktop's counterpart of the privacy settings page: the bundle's page on input access.
+        if (auto url = ports.bundle.urlForResource(std::string(helpPage))) {
+            ports.workspace.openURL(*url);
+        }
+    }
+    ports.application.terminate();
+}
+
+void AppDelegate::setupVibeDetector() {
+    detector = VibeDetector::create(
+        {ports.mainLoop, ports.console, ports.workspace, ports.inputMonitors, ports.processMonitor});
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    MainLoop& loop = ports.mainLoop;
+    // The detector does not promise a thread; every event becomes a main-loop task first.
+    detector->onWaitingStarted = [weak, &loop](const std::string& app) {
+        loop.post([weak, app] {
+            if (auto self = weak.lock()) {
+                self->handleWaitingStarted(app);
+            }
+        });
+    };
+    detector->onWaitingStopped = [weak, &loop] {
+        loop.post([weak] {
+            if (auto self = weak.lock()) {
+                self->handleWaitingStopped();
+            }
+        });
+    };
+    detector->onAppExited = [weak, &loop] {
+        loop.post([weak] {
+            if (auto self = weak.lock()) {
+                self->handleAppExited();
+            }
+        });
+    };
+    detector->onWorkoutTriggered = [weak, &loop] {
+        loop.post([weak] {
+            if (auto self = weak.lock()) {
+                self->handleWorkoutTriggered();
+            }
+        });
+    };
+    // The settings window's stored duration is the detector's starting point.
+    detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
+}
+
+void AppDelegate::setupFloatingPanel() {
+    panel = std::make_shared<FloatingPanelController>(
+        FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens});
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto withPanel = [weak](void (*action)(FloatingPanelController&)) {
+        return [weak, action] {
+            if (auto self = weak.lock(); self && self->panel) {
+                action(*self->panel);
+            }
+        };
+    };
+    TrainerViewFactory::Callbacks callbacks;
+    callbacks.onDismissSession = withPanel([](FloatingPanelController& c) { c.dismissForSession(true); });
+    callbacks.onEnterWorkout = withPanel([](FloatingPanelController& c) { c.enterWorkoutMode(); });
+    callbacks.onExitWorkout = withPanel([](FloatingPanelController& c) { c.exitWorkoutMode(); });
+    panel->setupPanel(ports.trainerViews.makeTrainerView(detector, std::move(callbacks)), 300, 400);
+    ports.console.print("✅ [Rep-Break] Floating panel created successfully");
+}
+
+void AppDelegate::setupMenuBar() {
+    item = ports.statusBar.statusItem(StatusBar::variableLength);
+    if (!item->hasButton()) {
+        ports.console.print("❌ FATAL: Menu Bar Button is nil. This usually means the App Sandbox is ON.");
+        return;
+    }
+    item->setImage("dumbbell.fill", "Rep-Break");
+    item->setActionHandler([weak = weak_from_this()](const MenuItem& chosen) {
+        if (auto self = weak.lock()) {
+            self->perform(chosen);
+        }
+    });
+    rebuildMenu();
+}
+
+void AppDelegate::setupNotifications() {
+    Console& console = ports.console;
+    if (!ports.bundle.identifier()) {
+        console.print("\u26A0\uFE0F [Rep-Break] Running without bundle - notifications disabled");
+        return;
+    }
+    ports.notifications.requestAuthorization(
+        Notifications::alert | Notifications::sound,
+        [&console](bool granted, const std::optional<std::string>& error) {
+            if (granted) {
+                console.print("🔔 [Rep-Break] Notification permission granted");
+            } else if (error) {
+                console.print("\u26A0\uFE0F [Rep-Break] Notification permission error: " + *error);
+            }
+        });
+}
+
+void AppDelegate::sendWorkoutNotification() {
+    Console& console = ports.console;
+    if (!ports.bundle.identifier()) {
+        console.print("🔔 [Rep-Break] Workout notification (notifications disabled in CLI mode)");
+        return;
+    }
+    Notifications::Content content;
+    content.title = "Rep-Break";
+    content.subtitle = "Time for a micro-workout!";
+    content.body = "You've been waiting on AI for a while. Let's stretch!";
+    content.playsDefaultSound = true;
+    ports.notifications.add(UUID::random(), content, [&console](const std::optional<std::string>& error) {
+        if (error) {
+            console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
+        }
+    });
+}
+
+std::string AppDelegate::snoozeEndText() const {
+    return snoozeEnd ? ports.timeFormatter.shortTime(*snoozeEnd) : std::string();
+}
+
+void AppDelegate::rebuildMenu() {
+    std::optional<std::string> snoozedUntil;
+    if (snoozeEnd) {
+        snoozedUntil = snoozeEndText();
+    }
+    std::optional<double> duration;
+    if (detector) {
+        duration = detector->workoutTriggerDuration;
+    }
+    Menu menu = StatusMenu::build(snoozedUntil, duration);
+    if (item) {
+        item->setMenu(std::move(menu));
+    }
+}
+
+void AppDelegate::updateStatus(std::string text) {
+    postToSelf([text = std::move(text)](AppDelegate& self) {
+        if (self.item && self.item->menu() && self.item->menu()->itemWithTag(StatusMenu::statusLineTag)) {
+            self.item->setItemTitle(StatusMenu::statusLineTag, text);
+        }
+    });
+}
+
+void AppDelegate::handleWaitingStarted(const std::string& app) {
+    if (snoozeEnd) {
+        ports.console.print("😴 [Rep-Break] Snoozed - not showing panel");
+        return;
+    }
+    updateStatus("Waiting: " + app + "...");
+    postToSelf([](AppDelegate& self) {
+        if (self.panel) {
+            self.panel->showAutomatically();
+        }
+    });
+}
+
+void AppDelegate::handleWaitingStopped() {
+    const auto& app = detector->currentApp.get();
+    if (app && detector->isInAITool.get()) {
+        updateStatus("In: " + *app);
+    } else {
+        updateStatus("Status: Idle");
+    }
+    postToSelf([](AppDelegate& self) {
+        if (self.panel) {
+            self.panel->autoHide(true);
+        }
+    });
+}
+
+void AppDelegate::handleAppExited() {
+    updateStatus("Status: Idle");
+    postToSelf([](AppDelegate& self) {
+        if (self.panel) {
+            self.panel->autoHide(true);
+        }
+    });
+}
+
+void AppDelegate::handleWorkoutTriggered() {
+    if (snoozeEnd) {
+        return;
+    }
+    ports.console.print(workoutBox());
+    sendWorkoutNotification();
+    postToSelf([](AppDelegate& self) {
+        if (self.panel) {
+            self.panel->enterWorkoutMode();
+            self.panel->showAutomatically();
+        }
+    });
+}
+
+void AppDelegate::perform(const MenuItem& chosen) {
+    const std::string& action = chosen.action;
+    if (action == "showPanel") {
+        showPanel();
+    } else if (action == "hidePanel") {
+        hidePanel();
+    } else if (action == "snooze15") {
+        snooze15();
+    } else if (action == "snooze30") {
+        snooze30();
+    } else if (action == "snooze60") {
+        snooze60();
+    } else if (action == "snooze120") {
+        snooze120();
+    } else if (action == "snoozeUntilTomorrow") {
+        snoozeUntilTomorrow();
+    } else if (action == "resumeFromSnooze") {
+        resumeFromSnooze();
+    } else if (action == "setWorkoutDuration:") {
+        setWorkoutDuration(chosen.tag);
+    } else if (action == "quitApp") {
+        quitApp();
+    }
+}
+
+void AppDelegate::showPanel() {
+    if (panel) {
+        panel->showManually();
+    }
+}
+
+void AppDelegate::hidePanel() {
+    if (panel) {
+        panel->hideManually();
+    }
+}
+
+void AppDelegate::snooze(int minutes) {
+    if (snoozeTimer) {
+        snoozeTimer->invalidate();
+    }
+    Seconds length(minutes * 60.0);
+    snoozeEnd = ports.mainLoop.now() + std::chrono::duration_cast<Instant::duration>(length);
+    // A wall-clock deadline, so that a suspend does not stretch the snooze.
+    snoozeTimer = ports.mainLoop.scheduleAt(*snoozeEnd, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->resumeFromSnooze();
+        }
+    });
+    if (panel) {
+        panel->hideManually();
+    }
+    std::string until = snoozeEndText();
+    ports.console.print("😴 [Rep-Break] Snoozed until " + until);
+    rebuildMenu();
+    updateStatus("Snoozed until " + until);
+}
+
+void AppDelegate::snoozeUntilTomorrow() {
+    auto nine = SnoozeCalendar::nineOClockTomorrow(ports.mainLoop.now());
+    if (!nine) {
+        return;
+    }
+    double minutes = secondsBetween(ports.mainLoop.now(), *nine) / 60.0;
+    snooze(static_cast<int>(std::trunc(minutes)));
+}
+
+void AppDelegate::resumeFromSnooze() {
+    if (snoozeTimer) {
+        snoozeTimer->invalidate();
+        snoozeTimer.reset();
+    }
+    snoozeEnd.reset();
+    ports.console.print("\u2600\uFE0F [Rep-Break] Resumed from snooze");
+    rebuildMenu();
+    updateStatus("Status: Active");
+}
+
+void AppDelegate::setWorkoutDuration(int tag) {
+    if (detector) {
+        detector->workoutTriggerDuration = static_cast<double>(tag);
+    }
+    ports.console.print("\u23F1 [Rep-Break] Workout trigger set to " + std::to_string(tag) + " seconds");
+    rebuildMenu();
+}
+
+void AppDelegate::quitApp() {
+    ports.application.terminate();
+}
+
+void AppDelegate::workoutDurationSettingChanged(double seconds) {
+    if (detector) {
+        detector->workoutTriggerDuration = WorkoutDurationSetting::usable(seconds);
+    }
+    rebuildMenu();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "RepBreak/detection/ProcessMonitorClient.h"
+#include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/panel/FloatingPanelController.h"
+#include "RepBreak/shell/TrainerViewFactory.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/Alerts.h"
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/Console.h"
+#include "platform/InputMonitors.h"
+#include "platform/Lazy.h"
+#include "platform/MainLoop.h"
+#include "platform/MenuItem.h"
+#include "platform/Notifications.h"
+#include "platform/PanelWindowFactory.h"
+#include "platform/Screens.h"
+#include "platform/Settings.h"
+#include "platform/ShortTimeFormatter.h"
+#include "platform/StatusBar.h"
+#include "platform/StatusItem.h"
+#include "platform/Time.h"
+#include "platform/Timer.h"
+#include "platform/Workspace.h"
+
+// The application's spine: runs the launch and termination sequences, owns the detector, the trainer
+// panel, the status item and the snooze, and turns detector events into panel, menu and notification
+// changes. Main thread only; everything it hands out reaches it weakly.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+  public:
+    struct Ports {
+        MainLoop& mainLoop;
+        Console& console;
+        Application& application;
+        AccessibilityTrust& accessibilityTrust;
+        StatusBar& statusBar;
+        Notifications& notifications;
+        Alerts& alerts;
+        Bundle& bundle;
+        Workspace& workspace;
+        InputMonitors& inputMonitors;
+        Settings& settings;
+        ShortTimeFormatter& timeFormatter;
+        PanelWindowFactory& panelWindows;
+        Screens& screens;
+        TrainerViewFactory& trainerViews;
+        std::shared_ptr<Lazy<ProcessMonitorClient>> processMonitor;
+    };
+
+    static std::shared_ptr<AppDelegate> create(Ports ports);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    bool checkAccessibilityPermissions();
+    //! Explains the missing input access, then asks the application to end.
+    void showAccessibilityAlert();
+    void setupVibeDetector();
+    void setupFloatingPanel();
+    void setupMenuBar();
+    void setupNotifications();
+    void sendWorkoutNotification();
+
+    void rebuildMenu();
+    //! Retitles the status line in a later main-loop task, on whatever menu is installed then.
+    void updateStatus(std::string text);
+
+    void handleWaitingStarted(const std::string& app);
+    void handleWaitingStopped();
+    void handleAppExited();
+    void handleWorkoutTriggered();
+
+    //! Runs the chosen menu item's action.
+    void perform(const MenuItem& item);
+    void showPanel();
+    void hidePanel();
+    void snooze15() { snooze(15); }
+    void snooze30() { snooze(30); }
+    void snooze60() { snooze(60); }
+    void snooze120() { snooze(120); }
+    void snoozeUntilTomorrow();
+    void resumeFromSnooze();
+    void snooze(int minutes);
+    void setWorkoutDuration(int tag);
+    void quitApp();
+    //! The settings window's stored duration moved: the detector follows it, as does the menu.
+    void workoutDurationSettingChanged(double seconds);
+
+    const std::shared_ptr<FloatingPanelController>& panelController() const { return panel; }
+    const std::shared_ptr<VibeDetector>& vibeDetector() const { return detector; }
+    StatusItem* statusItem() const { return item.get(); }
+    const std::optional<Instant>& snoozeEndTime() const { return snoozeEnd; }
+    bool hasSnoozeTimer() const { return snoozeTimer != nullptr; }
+
+  private:
+    explicit AppDelegate(Ports ports);
+    std::string snoozeEndText() const;
+    //! Runs the task later on the main loop, if this delegate still exists then.
+    void postToSelf(std::function<void(AppDelegate&)> task);
+
+    Ports ports;
+    std::shared_ptr<FloatingPanelController> panel;
+    std::shared_ptr<VibeDetector> detector;
+    std::unique_ptr<StatusItem> item;
+    std::unique_ptr<Timer> snoozeTimer;
+    std::optional<Instant> snoozeEnd;
+};

@@ -1,0 +1,76 @@
+#include "RepBreak/shell/SettingsView.h"
+
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "platform/NumberText.h"
+
+namespace {
+
+constexpr int steps = static_cast<int>((WorkoutDurationSetting::maximum - WorkoutDurationSetting::minimum) /
+                                       WorkoutDurationSetting::step);
+
+QFont mono(QFont::Weight weight, qreal scale) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(weight);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    return font;
+}
+
+}  // namespace
+
+SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(double)> onChange,
+                           QWidget* parent)
+    : QWidget(parent), setting(setting), onChange(std::move(onChange)) {
+    setWindowTitle("Rep-Break Settings");
+    setFixedSize(350, 180);
+
+    auto* workout = new QGroupBox("Workout Settings");
+    auto* workoutLayout = new QVBoxLayout(workout);
+    durationLabel = new QLabel;
+    durationLabel->setFont(mono(QFont::Normal, 1.0));
+    durationSlider = new QSlider(Qt::Horizontal);
+    // The slider counts steps of 15 s from 15 s, so it can only offer the eight allowed values.
+    durationSlider->setRange(0, steps);
+    durationSlider->setSingleStep(1);
+    durationSlider->setPageStep(1);
+    durationSlider->setTickPosition(QSlider::TicksBelow);
+    workoutLayout->addWidget(durationLabel);
+    workoutLayout->addWidget(durationSlider);
+
+    auto* about = new QGroupBox("About");
+    auto* aboutLayout = new QVBoxLayout(about);
+    auto* version = new QLabel("Rep-Break v1.0");
+    version->setFont(mono(QFont::Normal, 1.0));
+    auto* motto = new QLabel("Developer fitness for the vibe coding era");
+    motto->setFont(mono(QFont::Normal, 0.85));
+    motto->setForegroundRole(QPalette::PlaceholderText);
+    aboutLayout->addWidget(version);
+    aboutLayout->addWidget(motto);
+
+    auto* form = new QVBoxLayout(this);
+    form->addWidget(workout);
+    form->addWidget(about);
+
+    double stored = setting.value();
+    durationSlider->setValue(static_cast<int>(
+        std::lround((stored - WorkoutDurationSetting::minimum) / WorkoutDurationSetting::step)));
+    showValue(stored);
+    QObject::connect(durationSlider, &QSlider::valueChanged, this, [this](int position) {
+        double seconds = WorkoutDurationSetting::minimum + position * WorkoutDurationSetting::step;
+        this->setting.setValue(seconds);
+        showValue(seconds);
+        if (this->onChange) {
+            this->onChange(seconds);
+        }
+    });
+}
+
+void SettingsView::showValue(double seconds) {
+    durationLabel->setText(
+        QString::fromStdString("Trigger after: " + NumberText::truncated(seconds) + "s of waiting"));
+}

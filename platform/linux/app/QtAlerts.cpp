@@ -1,0 +1,47 @@
+#include "platform/linux/app/QtAlerts.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+int QtAlerts::runModal(const Alert& alert) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(alert.messageText));
+    box.setText(QString::fromStdString(alert.messageText));
+    box.setInformativeText(QString::fromStdString(alert.informativeText));
+    switch (alert.style) {
+        case Style::warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case Style::informational:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case Style::critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+    }
+    std::vector<QPushButton*> buttons;
+    for (const auto& title : alert.buttons) {
+        // AcceptRole for all keeps Qt from reordering them; the first stays the default.
+        buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(buttons.front());
+    }
+    if (nextResponse) {
+        int response = *nextResponse;
+        nextResponse.reset();
+        if (auto inspect = std::move(inspector)) {
+            inspect(box);
+        }
+        return response;
+    }
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) {
+            return firstButtonReturn + static_cast<int>(i);
+        }
+    }
+    // Closed without a button (Escape, the window's close box): the last button, which is Quit here.
+    return firstButtonReturn + static_cast<int>(buttons.empty() ? 0 : buttons.size() - 1);
+}

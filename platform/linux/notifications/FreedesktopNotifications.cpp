@@ -1,0 +1,121 @@
+#include "platform/linux/notifications/FreedesktopNotifications.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+#include <canberra.h>
+
+namespace {
+
+const QString service = "org.freedesktop.Notifications";
+const QString path = "/org/freedesktop/Notifications";
+const QString interface = "org.freedesktop.Notifications";
+constexpr const char* soundName = "message-new-instant";
+
+std::string describe(const QDBusError& error) {
+    return (error.name() + ": " + error.message()).toStdString();
+}
+
+//! Runs `then` with the finished call on the main thread, unless the owner is gone by then.
+void whenFinished(const QDBusPendingCall& call, const std::shared_ptr<bool>& alive,
+                  std::function<void(const QDBusPendingCall&)> then) {
+    auto* watcher = new QDBusPendingCallWatcher(call);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [weak = std::weak_ptr<bool>(alive), then = std::move(then)](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            if (weak.lock()) {
+                then(*done);
+            }
+        });
+}
+
+}  // namespace
+
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString applicationName,
+                                                   QString desktopEntry)
+    : bus(std::move(bus)),
+      applicationName(std::move(applicationName)),
+      desktopEntry(std::move(desktopEntry)) {}
+
+FreedesktopNotifications::~FreedesktopNotifications() {
+    alive.reset();
+    if (sounds) {
+        ca_context_destroy(sounds);
+    }
+}
+
+void FreedesktopNotifications::requestAuthorization(int, AuthorizationCompletion completion) {
+    // The server decides what it shows; that it answers is all the permission this desktop has.
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "GetServerInformation");
+    whenFinished(bus.asyncCall(call), alive, [this, completion](const QDBusPendingCall& done) {
+        QDBusPendingReply<QString, QString, QString, QString> reply = done;
+        if (reply.isError()) {
+            completion(false, describe(reply.error()));
+            return;
+        }
+        withCapabilities([](const QStringList&) {});
+        completion(true, std::nullopt);
+    });
+}
+
+void FreedesktopNotifications::withCapabilities(std::function<void(const QStringList&)> then) {
+    if (capabilities) {
+        then(*capabilities);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "GetCapabilities");
+    whenFinished(bus.asyncCall(call), alive, [this, then](const QDBusPendingCall& done) {
+        QDBusPendingReply<QStringList> reply = done;
+        if (!reply.isError()) {
+            capabilities = reply.value();
+        }
+        then(capabilities.value_or(QStringList()));
+    });
+}
+
+void FreedesktopNotifications::add(const std::string& identifier, const Content& content,
+                                   AddCompletion completion) {
+    QString body = QString::fromStdString(content.subtitle);
+    if (!content.body.empty()) {
+        body += (body.isEmpty() ? "" : "\n") + QString::fromStdString(content.body);
+    }
+    QVariantMap hints;
+    hints["desktop-entry"] = desktopEntry;
+    if (content.playsDefaultSound) {
+        hints["sound-name"] = QString(soundName);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "Notify");
+    call << applicationName << 0u << desktopEntry << QString::fromStdString(content.title) << body
+         << QStringList() << hints << -1;
+    bool wantsSound = content.playsDefaultSound;
+    whenFinished(bus.asyncCall(call), alive,
+                 [this, identifier, completion, wantsSound](const QDBusPendingCall& done) {
+                     QDBusPendingReply<uint> reply = done;
+                     if (reply.isError()) {
+                         completion(describe(reply.error()));
+                         return;
+                     }
+                     serverIds[identifier] = reply.value();
+                     if (wantsSound) {
+                         withCapabilities([this](const QStringList& available) {
+                             if (!available.contains("sound")) {
+                                 playSound();
+                             }
+                         });
+                     }
+                     completion(std::nullopt);
+                 });
+}
+
+void FreedesktopNotifications::playSound() {
+    ++soundsPlayed;
+    if (!sounds && ca_context_create(&sounds) != CA_SUCCESS) {
+        sounds = nullptr;
+        return;
+    }
+    // No sound device is not worth a line: the notification itself was shown.
+    ca_context_play(sounds, 0, CA_PROP_EVENT_ID, soundName, CA_PROP_EVENT_DESCRIPTION, "Workout notification",
+                    nullptr);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Notifications.h"
+
+struct ca_context;
+
+// User notifications through the org.freedesktop.Notifications server on the session bus. A server that
+// answers counts as authorisation; every request is a new notification. Servers that cannot play sounds
+// (dunst, say) get the sound played here instead, through libcanberra. Main thread only.
+class FreedesktopNotifications final : public Notifications {
+  public:
+    //! `desktopEntry` names the application's desktop file, without ".desktop".
+    FreedesktopNotifications(QDBusConnection bus, QString applicationName, QString desktopEntry);
+    ~FreedesktopNotifications() override;
+    FreedesktopNotifications(const FreedesktopNotifications&) = delete;
+    FreedesktopNotifications& operator=(const FreedesktopNotifications&) = delete;
+
+    void requestAuthorization(int options, AuthorizationCompletion completion) override;
+    void add(const std::string& identifier, const Content& content, AddCompletion completion) override;
+
+    //! The ids the server gave the requests' notifications, by request identifier, once it answered.
+    const std::map<std::string, std::uint32_t>& delivered() const { return serverIds; }
+    //! How many sounds were played here because the server has none.
+    int soundsPlayedHere() const { return soundsPlayed; }
+
+  private:
+    void withCapabilities(std::function<void(const QStringList&)> then);
+    void playSound();
+
+    QDBusConnection bus;
+    QString applicationName;
+    QString desktopEntry;
+    std::optional<QStringList> capabilities;
+    std::map<std::string, std::uint32_t> serverIds;
+    ca_context* sounds = nullptr;
+    int soundsPlayed = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,64 @@
+# Sourced by the end-to-end scripts: a private desktop session (Xvfb, openbox, an XEmbed tray, a
+# notification daemon and a session bus whose service folder is given), started and stopped by PID.
+# Needs: $work (an empty temp folder). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
+
+session_pids=()
+session_fail() { echo "FAIL: $*" >&2; exit 1; }
+session_stop() {
+  local pid
+  for (( i = ${#session_pids[@]} - 1; i >= 0; i-- )); do
+    pid=${session_pids[i]}
+    kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${session_pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+  done
+  session_pids=()
+}
+wait_for() {  # seconds command...: polls the command every 0.1 s
+  local limit=$(( $1 * 10 )); shift
+  for (( n = 0; n < limit; n++ )); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+session_start() {  # service-folder
+  local services=$1
+  for tool in Xvfb openbox trayer dunst dbus-daemon xdotool xprop xwininfo; do
+    command -v "$tool" >/dev/null || session_fail "$tool is missing (see scripts/packages/shell.txt)"
+  done
+  mkdir -p "$work/home" "$work/config" "$work/data/applications" "$work/cache"
+  mkdir -m 700 "$work/run"
+  export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+  export XDG_RUNTIME_DIR=$work/run XDG_SESSION_TYPE=x11 LANG=C.UTF-8 LC_ALL=C.UTF-8
+  unset WAYLAND_DISPLAY
+
+  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+  session_pids+=($!)
+  wait_for 10 test -s "$work/display" || session_fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$work/display")
+
+  cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=$work/run</listen><auth>EXTERNAL</auth>
+ <servicedir>$services</servicedir>
+ <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+ <allow own="*"/></policy></busconfig>
+CONF
+  dbus-daemon --config-file="$work/bus.conf" --fork --print-address=5 --print-pid=6 5>"$work/bus.address" \
+    6>"$work/bus.pid" || session_fail "dbus-daemon did not start"
+  session_pids+=($(cat "$work/bus.pid"))
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  session_pids+=($!)
+  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || session_fail "openbox did not start"
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$work/tray.log" 2>&1 &
+  session_pids+=($!)
+  wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || session_fail "trayer did not start"
+  dunst >"$work/dunst.log" 2>&1 &
+  session_pids+=($!)
+  wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
+    org.freedesktop.Notifications.GetServerInformation || session_fail "dunst did not take the notification name"
+}

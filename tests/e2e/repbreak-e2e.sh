@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The installed RepBreak on a private desktop, as a user meets it: a busy `claude` process, a terminal
+# in front, hands off the keyboard. Checks the log, the panel window, the notification and that a key
+# cancels the prompt; keeps screenshots under the build tree.
+# Usage: repbreak-e2e.sh <build-dir>
+set -uo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+shots=$build/e2e-screenshots
+rm -rf "$shots" && mkdir -p "$shots"
+work=$(mktemp -d /tmp/repbreak-e2e.XXXXXX)
+source "$here/desktop-session.sh"
+app_pid=
+cleanup() {
+  [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
+  session_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; echo "--- repbreak output" >&2; cat "$work/out.log" >&2 2>/dev/null; exit 1; }
+shot() { import -window root "$shots/$1.png" 2>/dev/null || xwd -root -silent | convert xwd:- "$shots/$1.png"; }
+logged() { grep -qF -- "$1" "$work/out.log"; }
+
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+session_start "$work/prefix/share/dbus-1/services"
+
+# The terminal in front: a window whose class a desktop entry names "kitty".
+printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
+  >"$XDG_DATA_HOME/applications/kitty.desktop"
+xmessage -name kitty -geometry 500x200+100+100 "claude is thinking..." &
+session_pids+=($!)
+wait_for 10 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || {
+  xdotool search --classname kitty windowactivate 2>/dev/null
+  wait_for 5 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || session_fail "no kitty window in front"
+}
+terminal=$(xdotool getactivewindow)
+
+# Claude at work: a process named claude that keeps one core busy.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
+"$work/bin/claude" &
+session_pids+=($!)
+
+# The shortest trigger the settings allow keeps the run short.
+mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
+dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
+session_pids+=($!)
+
+"$work/prefix/bin/repbreak" >"$work/out.log" 2>"$work/err.log" &
+app_pid=$!
+wait_for 10 logged "🎯 [Rep-Break] Monitoring: " || fail "no launch"
+logged "🔔 [Rep-Break] Notification permission granted" || fail "notification server not seen at launch"
+wait_for 5 sh -c "[ \$(xwininfo -tree -id \$(xwininfo -root -tree | awk '/\"panel\"/ {print \$1; exit}') | grep -c '^ *0x') -gt 0 ]" \
+  || fail "no icon in the tray"
+shot 1-launched
+
+wait_for 15 logged "ENTERED: kitty" || fail "no entering box"
+wait_for 15 logged "WAITING STATE DETECTED" || fail "no waiting box"
+wait_for 5 logged "Trainer panel activated (automatically)" || fail "panel not shown"
+panel=
+for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
+  if xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q "IsViewable"; then
+    panel=$window
+  fi
+done
+[[ -n $panel ]] || fail "no mapped 300 x 400 panel window"
+xprop -id "$panel" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "panel not on top: $(xprop -id "$panel" _NET_WM_STATE)"
+[[ $(xdotool getactivewindow) == "$terminal" ]] || fail "the panel took the focus"
+sleep 0.5
+shot 2-waiting
+
+wait_for 20 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
+wait_for 5 grep -q "Time for a micro-workout!" "$work/notify.log" || fail "the daemon got no notification"
+grep -q '"Rep-Break"' "$work/notify.log" || fail "notification without its title"
+wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"
+[[ $(xdotool getactivewindow) == "$terminal" ]] || fail "the prompt took the focus"
+sleep 0.5
+shot 3-prompt
+
+xdotool key --window "$terminal" a
+# The key ends the detector's workout (or the wait that follows it at once); the view leaves its prompt.
+wait_for 5 logged "[VibeDetector] User typing detected" || fail "the key was not seen"
+wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not cancel the prompt"
+sleep 0.5
+shot 4-cancelled
+
+kill -TERM "$app_pid"
+wait "$app_pid"
+app_pid=
+logged "👋 [Rep-Break] App terminated" || fail "no orderly end"
+echo "e2e: passed; screenshots in $shots"

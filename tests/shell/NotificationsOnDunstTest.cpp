@@ -1,0 +1,190 @@
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "tests/shell/ShellHarness.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// An X server (dunst needs one) and a session bus of our own; dunst on it when asked.
+class PrivateSession {
+  public:
+    explicit PrivateSession(bool withDaemon) {
+        EXPECT_TRUE(folder.isValid());
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        EXPECT_TRUE(xvfb.waitForReadyRead(10000)) << "Xvfb did not start";
+        display = ":" + QString::fromUtf8(xvfb.readLine()).trimmed();
+        QString config = folder.filePath("bus.conf");
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            ("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\"><busconfig><type>session</type>"
+             "<listen>unix:dir=" +
+             folder.path() +
+             "</listen><auth>EXTERNAL</auth>"
+             "<servicedir>" +
+             folder.path() +
+             "</servicedir>"
+             "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+             "<allow own=\"*\"/></policy>"
+             "</busconfig>")
+                .toUtf8());
+        file.close();
+        bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
+        EXPECT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        if (withDaemon) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("DISPLAY", display);
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+            environment.insert("HOME", folder.path());
+            environment.insert("XDG_CONFIG_HOME", folder.path());
+            // Identical notifications would otherwise be stacked into one.
+            QDir(folder.path()).mkpath("dunst");
+            QFile rc(folder.filePath("dunst/dunstrc"));
+            EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
+            rc.write("[global]\nstack_duplicates = false\nnotification_limit = 0\n");
+            rc.close();
+            dunst.setProcessEnvironment(environment);
+            dunst.start("dunst", {});
+            EXPECT_TRUE(dunst.waitForStarted(5000)) << "dunst is missing";
+            connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "test"));
+            EXPECT_TRUE(waitUntil([&] {
+                return connection->interface()->isServiceRegistered("org.freedesktop.Notifications").value();
+            })) << "dunst did not take its name";
+        } else {
+            connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "test"));
+        }
+        EXPECT_TRUE(connection->isConnected());
+    }
+    ~PrivateSession() {
+        connection.reset();
+        QDBusConnection::disconnectFromBus("test");
+        for (QProcess* process : {&dunst, &bus, &xvfb}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(3000)) {
+                    process->kill();
+                    process->waitForFinished(1000);
+                }
+            }
+        }
+    }
+    //! dunstctl's answer on this session.
+    QString dunstctl(const QStringList& arguments) {
+        QProcess control;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        control.setProcessEnvironment(environment);
+        control.start("dunstctl", arguments);
+        control.waitForFinished(5000);
+        return QString::fromUtf8(control.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir folder;
+    QProcess xvfb, bus, dunst;
+    QString display, address;
+    std::unique_ptr<QDBusConnection> connection;
+};
+
+// The delegate on fakes, but posting to a real notification server.
+struct NotifyingShell {
+    explicit NotifyingShell(QDBusConnection bus)
+        : notifications(std::move(bus), "Rep-Break", "dev.repbreak.RepBreak") {
+        h.delegate =
+            AppDelegate::create({h.loop, h.console, h.application, h.trust, h.statusBar, notifications,
+                                 h.alerts, h.bundle, h.workspace, h.input, h.settings, h.timeFormatter,
+                                 h.windows, h.screens, h.trainerViews, h.processMonitor});
+        h.delegate->applicationDidFinishLaunching();
+    }
+    //! Lets both the virtual main loop and Qt's (for the bus replies) run until the line shows up.
+    bool printed(const std::string& line) {
+        return waitUntil([&] {
+            h.loop.runPosted();
+            for (const auto& entry : h.console.entries()) {
+                if (entry == line) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    void trigger() {
+        h.delegate->vibeDetector()->onWorkoutTriggered();
+        h.loop.runPosted();
+    }
+    ShellHarness h;
+    FreedesktopNotifications notifications;
+};
+
+TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
+    PrivateSession session(true);
+    NotifyingShell shell(*session.connection);
+    EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
+
+    shell.trigger();
+    shell.trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell.notifications.delivered().size() == 2; }));
+    std::set<std::uint32_t> ids;
+    for (const auto& [identifier, id] : shell.notifications.delivered()) {
+        EXPECT_EQ(identifier.size(), 36u);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(waitUntil([&] {
+        return session.dunstctl({"count", "displayed"}) == "2";
+    })) << session.dunstctl({"count", "displayed"}).toStdString();
+    // dunst has no sound capability: the sound is played here instead.
+    EXPECT_TRUE(waitUntil([&] { return shell.notifications.soundsPlayedHere() == 2; }));
+    for (const auto& entry : shell.h.console.entries()) {
+        EXPECT_EQ(entry.find("Failed to show notification"), std::string::npos) << entry;
+    }
+}
+
+TEST(NotificationsOnDunst, WithoutAServerTheErrorsAreLoggedAndThePanelStillShows) {
+    PrivateSession session(false);
+    NotifyingShell shell(*session.connection);
+    const std::string unknown =
+        "org.freedesktop.DBus.Error.ServiceUnknown: The name org.freedesktop.Notifications was not provided "
+        "by "
+        "any .service files";
+    EXPECT_TRUE(shell.printed("\u26A0\uFE0F [Rep-Break] Notification permission error: " + unknown));
+
+    shell.trigger();
+    EXPECT_TRUE(shell.printed("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + unknown));
+    EXPECT_TRUE(shell.printed("\u26A1\uFE0F [Rep-Break] Trainer panel activated (automatically)"));
+    EXPECT_TRUE(shell.h.panel().isVisible.get());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
