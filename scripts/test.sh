@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test. Needs no display:
 # the tests start their own X server, session bus and notification daemon where they need one.
+#
+#   scripts/test.sh          the suite, then the suite again under AddressSanitizer and
+#                            UndefinedBehaviorSanitizer, then 30 s of each fuzz target
+#   scripts/test.sh --tsan   the unit, integration (service connection, bus, X11) and view tests under
+#                            ThreadSanitizer
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build/test}
+asan_build=${ASAN_BUILD_DIR:-$top/build/asan}
+tsan_build=${TSAN_BUILD_DIR:-$top/build/tsan}
+mode=all
+case "${1:-}" in
+  "") ;;
+  --tsan) mode=tsan ;;
+  *) echo "usage: $0 [--tsan]" >&2; exit 2 ;;
+esac
 
 "$top/scripts/install-deps.sh"
 
@@ -12,7 +25,66 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   if [ "$(id -u)" -eq 0 ]; then localedef -i de_DE -f UTF-8 de_DE.UTF-8; else sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8; fi
 fi
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREPBREAK_WERROR=ON
-cmake --build "$build" --parallel
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The stages run as `stage || status=1`, where bash ignores `set -e`: each step checks its own result.
+configure_and_build() {  # build-dir cmake-options...
+  local dir=$1; shift
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREPBREAK_WERROR=ON "$@" &&
+    cmake --build "$dir" --parallel
+}
+
+# A sanitizer report from any process of the run (a test, or a service or application it started) goes
+# to a file of its own under the build tree; any such file fails the run.
+sanitizer_reports() {  # build-dir
+  local logs=$1/sanitizer-reports
+  if compgen -G "$logs/*" >/dev/null; then
+    echo "sanitizer reports in $logs:" >&2
+    cat "$logs"/* >&2
+    return 1
+  fi
+}
+reset_sanitizer_reports() {  # build-dir
+  rm -rf "$1/sanitizer-reports" && mkdir -p "$1/sanitizer-reports"
+}
+
+plain_suite() {
+  configure_and_build "$build" || return 1
+  (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+}
+
+asan_suite() {
+  configure_and_build "$asan_build" -DREPBREAK_SANITIZE=address,undefined -DREPBREAK_BUILD_BENCHMARKS=OFF || return 1
+  reset_sanitizer_reports "$asan_build" || return 1
+  local reports=$asan_build/sanitizer-reports
+  local status=0
+  (cd "$asan_build" &&
+    ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=1
+  sanitizer_reports "$asan_build" || status=1
+  return $status
+}
+
+tsan_suite() {
+  configure_and_build "$tsan_build" -DREPBREAK_SANITIZE=thread -DREPBREAK_BUILD_BENCHMARKS=OFF || return 1
+  reset_sanitizer_reports "$tsan_build" || return 1
+  local status=0
+  # Left out: e2e (the installed application on a whole desktop, whose threads are all Qt's) and long
+  # (one thread in virtual time). Qt and libdbus are not built with the sanitizer: see tsan.supp.
+  (cd "$tsan_build" &&
+    TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$top/scripts/sanitizers/tsan.supp:log_path=$tsan_build/sanitizer-reports/tsan" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui)$') || status=1
+  sanitizer_reports "$tsan_build" || status=1
+  return $status
+}
+
+if [ "$mode" = tsan ]; then
+  tsan_suite
+  exit
+fi
+
+# Every stage runs, so one failure does not hide what the others would find.
+status=0
+plain_suite || status=1
+asan_suite || status=1
+"$top/scripts/fuzz.sh" 30 || status=1
+exit $status
