@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer + UndefinedBehaviorSanitizer) in build/fuzz
 # and runs each for the given seconds (default 30) on a copy of its committed corpus, so a run never
 # changes the tree. Extra arguments go to every fuzzer (say -runs=10000000 -jobs=4 -workers=4).
-# A finding stops the script; its reproducer is left in build/fuzz/findings/<target>/.
+# A finding stops the script; its reproducer and the log are left in build/fuzz/findings/<target>/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build/fuzz}
@@ -21,10 +21,15 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
-  rm -rf "$corpus"
+  rm -rf "$corpus" "$findings"
   mkdir -p "$corpus" "$findings"
   cp "$top/fuzz/corpus/$target/"* "$corpus/"
   echo "fuzz: $target for ${seconds}s"
-  (cd "$findings" && "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$@" "$corpus")
+  if ! (cd "$findings" && "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -dict="$top/fuzz/$target.dict" -artifact_prefix="$findings/" "$@" "$corpus" >"$findings/fuzz.log" 2>&1); then
+    tail -n 60 "$findings/fuzz.log" >&2
+    echo "fuzz: $target failed; log and reproducer in $findings" >&2
+    exit 1
+  fi
+  grep -hE 'INITED|DONE|^stat::' "$findings"/fuzz*.log || true
 done

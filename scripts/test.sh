@@ -46,13 +46,18 @@ reset_sanitizer_reports() {  # build-dir
   rm -rf "$1/sanitizer-reports" && mkdir -p "$1/sanitizer-reports"
 }
 
+# Sanitizer builds: -O1 and line tables only, which halves their compile time and still gives every
+# report its file and line.
+sanitizer_flags=(-DREPBREAK_BUILD_BENCHMARKS=OFF "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 plain_suite() {
   configure_and_build "$build" || return 1
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 }
 
 asan_suite() {
-  configure_and_build "$asan_build" -DREPBREAK_SANITIZE=address,undefined -DREPBREAK_BUILD_BENCHMARKS=OFF || return 1
+  configure_and_build "$asan_build" -DREPBREAK_SANITIZE=address,undefined "${sanitizer_flags[@]}" || return 1
   reset_sanitizer_reports "$asan_build" || return 1
   local reports=$asan_build/sanitizer-reports
   local status=0
@@ -65,7 +70,7 @@ asan_suite() {
 }
 
 tsan_suite() {
-  configure_and_build "$tsan_build" -DREPBREAK_SANITIZE=thread -DREPBREAK_BUILD_BENCHMARKS=OFF || return 1
+  configure_and_build "$tsan_build" -DREPBREAK_SANITIZE=thread "${sanitizer_flags[@]}" || return 1
   reset_sanitizer_reports "$tsan_build" || return 1
   local status=0
   # Left out: e2e (the installed application on a whole desktop, whose threads are all Qt's) and long
