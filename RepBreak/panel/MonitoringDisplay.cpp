@@ -158,10 +158,10 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     buttons->addStretch();
     root->addLayout(buttons);
 
-    // One frame clock drives every animation of the display: the orb and the progress bar's fill. 30
+    // One frame clock drives every animation of the display: the orb and the progress bar's fill. 25
     // frames a second are plenty for slow pulses, a 4 s revolution and a bar that moves a few pixels a
-    // second, at half the cost of 60.
-    frameTimer->setInterval(33);
+    // second, at well under half the cost of 60.
+    frameTimer->setInterval(40);
     connect(frameTimer, &QTimer::timeout, this, [this] { nextFrame(); });
 
     if (auto d = this->detector.lock()) {

@@ -17,7 +17,7 @@ namespace {
 constexpr double ringStepPixels = 0.5;
 constexpr int coreSteps = 10;
 constexpr int shadowSteps = 5;
-// The arc turns 3 degrees a frame at 30 frames a second.
+// The arc turns 3.6 degrees a frame at 25 frames a second; pictures 3 degrees apart are enough.
 constexpr int arcSteps = 30;
 constexpr double arcStepDegrees = 90.0 / arcSteps;
 
