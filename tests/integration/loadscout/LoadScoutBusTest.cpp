@@ -333,6 +333,31 @@ TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnsw
     EXPECT_EQ(threads.captured(1).toInt(), 9);
 }
 
+TEST_F(LoadScoutBusTest, AClientLeavingMidRequestLeavesTheServiceServingTheOthers) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& leaving = connect();
+    EXPECT_EQ(cpuOf(leaving), 0.0);
+    long service = servicePid();
+    ASSERT_GT(service, 0);
+
+    Answers answers;
+    auto proxy = leaving.remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    for (int i = 0; i < 3; ++i) {
+        proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+        proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
+    }
+    leaving.invalidate();
+    ASSERT_TRUE(waitUntil([&] { return answers.count() == 6; }));
+    settle();
+    EXPECT_EQ(answers.count(), 6u);  // each request once, as a reply or an error
+
+    ServiceConnection& staying = connect();
+    EXPECT_EQ(cpuOf(staying), 0.0);
+    EXPECT_EQ(runningOf(staying), false);
+    EXPECT_EQ(servicePid(), service);
+}
+
 TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStartsItAgain) {
     startBus(LOADSCOUT_PATH);
     client = ProcessMonitorClient::create({loop, console, connector}, serviceName.toStdString());
