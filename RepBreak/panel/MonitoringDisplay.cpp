@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <cmath>
 
 #include "RepBreak/panel/ActionButton.h"
@@ -15,11 +15,10 @@
 #include "RepBreak/panel/PanelStyle.h"
 #include "RepBreak/panel/PanelText.h"
 #include "RepBreak/panel/Symbols.h"
+#include "RepBreak/panel/TrainerOrb.h"
 #include "platform/NumberText.h"
 
 namespace {
-
-constexpr int orbSide = 170;  // the widest ring: 120 + 2 x 25
 
 QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -27,13 +26,10 @@ QString toQString(const std::string& text) {
 
 }  // namespace
 
-MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector, Callback onClose,
-                                     Callback onSkip, Callback onWorkout, QWidget* parent)
-    : QWidget(parent),
-      symbols(symbols),
-      detector(std::move(detector)),
-      clock(new QVariantAnimation(this)),
-      barAnimation(new QVariantAnimation(this)) {
+MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
+                                     TrainerOrb::Backdrop backdrop, Callback onClose, Callback onSkip,
+                                     Callback onWorkout, QWidget* parent)
+    : QWidget(parent), symbols(symbols), detector(std::move(detector)), frameTimer(new QTimer(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
@@ -78,60 +74,7 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     root->addStretch();
 
     // The orb: rings, glowing core and the scanning arc.
-    orb = new PanelPicture(
-        QSize(orbSide, orbSide),
-        [this](QPainter& p, const QRect& r) {
-            double t = animationSeconds();
-            QPointF c = QRectF(r).center();
-            for (int i = 0; i < 3; ++i) {
-                double phase =
-                    pulsing ? PanelStyle::repeating(t, 0.2 * i, 1.5, true, PanelStyle::easeInOut()) : 0;
-                double radius = (120 + 25 * i) / 2.0 * (1 + 0.1 * phase);
-                p.setPen(QPen(Palette::withOpacity(Palette::accentCyan(), 0.3 - 0.1 * i), 2));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(c, radius, radius);
-            }
-            double coreScale =
-                1 + 0.05 * (pulsing ? PanelStyle::repeating(t, 0, 1.2, true, PanelStyle::easeInOut()) : 0);
-            p.save();
-            p.translate(c);
-            p.scale(coreScale, coreScale);
-            PanelStyle::drawDiscShadow(p, QPointF(), 50, 40,
-                                       Palette::withOpacity(Palette::accentMagenta(), glow * 0.5));
-            PanelStyle::drawDiscShadow(p, QPointF(), 50, 20,
-                                       Palette::withOpacity(Palette::accentCyan(), glow));
-            QRadialGradient core(QPointF(), 50);
-            core.setColorAt(0, Palette::withOpacity(Palette::accentCyan(), 0.6));
-            core.setColorAt(0.5, Palette::withOpacity(Palette::accentPurple(), 0.4));
-            core.setColorAt(1, Palette::backgroundDark());
-            p.setPen(Qt::NoPen);
-            p.setBrush(core);
-            p.drawEllipse(QPointF(), 50, 50);
-            PanelStyle::drawBlurredRing(p, QPointF(), 49, 2, 4, Palette::accentCyan());
-            QRectF glyphRect(-50, -50, 100, 100);
-            this->symbols.draw(p, glyphRect, "figure.run", 36,
-                               PanelStyle::cyanToMagenta(QRectF(-18, -18, 36, 36)));
-            QFont label = PanelStyle::monoFont(7, QFont::Bold);
-            p.setFont(label);
-            p.setPen(Palette::withOpacity(Palette::accentCyan(), 0.5));
-            p.drawText(QRectF(-50, -50, 100, 94), Qt::AlignHCenter | Qt::AlignBottom, "SPLINE");
-            p.restore();
-            // The scanning arc: the first 30 % of the circle from three o'clock, clockwise, turning once
-            // every 4 s.
-            double angle = std::fmod(t / 4.0, 1.0) * 360.0;
-            p.save();
-            p.translate(c);
-            p.rotate(angle);
-            QRectF arcRect(-55, -55, 110, 110);
-            QLinearGradient gradient(arcRect.topLeft(), arcRect.bottomRight());
-            gradient.setColorAt(0, Palette::accentCyan());
-            gradient.setColorAt(1, Palette::accentMagenta());
-            p.setPen(QPen(QBrush(gradient), 3, Qt::SolidLine, Qt::RoundCap));
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(arcRect, 0, -static_cast<int>(0.3 * 360 * 16));
-            p.restore();
-        },
-        this);
+    orb = new TrainerOrb(symbols, backdrop, this);
     orb->setObjectName("orb");
     root->addWidget(orb, 0, Qt::AlignHCenter);
     root->addStretch();
@@ -176,7 +119,10 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     progressLayout->setSpacing(3);
     progressBar = new PanelPicture(
         QSize(220, 5),
-        [this](QPainter& p, const QRect& r) {
+        [this, backdrop](QPainter& p, const QRect& r) {
+            // The bar repaints with every frame while it fills; painting the card behind it itself spares
+            // the widgets beneath from repainting with it.
+            backdrop(p, *progressBar);
             QPainterPath track;
             track.addRoundedRect(QRectF(r), 3, 3);
             p.fillPath(track, Palette::withOpacity(Qt::white, 0.1));
@@ -190,6 +136,7 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
         },
         progress);
     progressBar->setObjectName("progressBar");
+    progressBar->setAttribute(Qt::WA_OpaquePaintEvent);
     progressLayout->addWidget(progressBar);
     countdown = new PanelText("", PanelStyle::monoFont(8), Palette::gray(), progress);
     countdown->setObjectName("countdown");
@@ -211,24 +158,11 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     buttons->addStretch();
     root->addLayout(buttons);
 
-    // One clock drives every looping animation; only the orb depends on it.
-    clock->setStartValue(0.0);
-    clock->setEndValue(3600.0);
-    clock->setDuration(3600 * 1000);
-    clock->setLoopCount(-1);
-    // 30 frames a second are plenty for slow pulses and a 4 s revolution, at half the cost of 60.
-    connect(clock, &QVariantAnimation::valueChanged, orb, [this] {
-        int now = clock->currentTime();
-        if (now - lastFrame >= 33 || now < lastFrame) {
-            lastFrame = now;
-            orb->update();
-        }
-    });
-    barAnimation->setDuration(500);
-    connect(barAnimation, &QVariantAnimation::valueChanged, progressBar, [this](const QVariant& value) {
-        barFraction = value.toDouble();
-        progressBar->update();
-    });
+    // One frame clock drives every animation of the display: the orb and the progress bar's fill. 25
+    // frames a second are plenty for slow pulses, a 4 s revolution and a bar that moves a few pixels a
+    // second, at well under half the cost of 60.
+    frameTimer->setInterval(40);
+    connect(frameTimer, &QTimer::timeout, this, [this] { nextFrame(); });
 
     if (auto d = this->detector.lock()) {
         subscriptions.push_back(d->currentState.subscribe([this](const VibeState&) { render(); }));
@@ -240,12 +174,13 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
             if (!current) {
                 return;
             }
-            barAnimation->stop();
+            // The fill moves linearly to the new width over 0.5 s.
+            double target = std::min(current->waitingDuration.get() / current->workoutTriggerDuration, 1.0);
             if (isVisible()) {
-                barAnimation->setStartValue(barFraction);
-                barAnimation->setEndValue(
-                    std::min(current->waitingDuration.get() / current->workoutTriggerDuration, 1.0));
-                barAnimation->start();
+                bar = {barFraction, target, animationSeconds(), true};
+            } else {
+                bar.running = false;
+                barFraction = target;
             }
             render();
         }));
@@ -254,33 +189,48 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
 }
 
 double MonitoringDisplay::animationSeconds() const {
-    return clock->currentTime() / 1000.0;
+    double running = shownSince.isValid() ? static_cast<double>(shownSince.nsecsElapsed()) / 1e9 : 0;
+    return secondsBefore + running;
+}
+
+void MonitoringDisplay::nextFrame() {
+    double t = animationSeconds();
+    if (bar.running) {
+        double progress = std::min((t - bar.startSeconds) / 0.5, 1.0);
+        barFraction = bar.from + (bar.to - bar.from) * progress;
+        bar.running = progress < 1;
+        progressBar->update();
+    }
+    orb->showFrame(t, pulsing, glow);
 }
 
 void MonitoringDisplay::setGlowIntensity(double value) {
     if (value == glow) {
         return;
     }
-    // Drawn with the next frame of the orb's clock, which runs whenever this display is on screen.
+    // Drawn with the next frame, which comes whenever this display is on screen.
     glow = value;
 }
 
 void MonitoringDisplay::showEvent(QShowEvent* event) {
     pulsing = true;
-    if (clock->state() == QAbstractAnimation::Paused) {
-        clock->resume();
-    } else if (clock->state() == QAbstractAnimation::Stopped) {
-        clock->start();
+    if (!shownSince.isValid()) {
+        shownSince.start();
     }
+    frameTimer->start();
+    orb->showFrame(animationSeconds(), pulsing, glow);
     QWidget::showEvent(event);
 }
 
 void MonitoringDisplay::hideEvent(QHideEvent* event) {
-    // Nothing re-renders a hidden panel.
-    if (clock->state() == QAbstractAnimation::Running) {
-        clock->pause();
+    // Nothing re-renders a hidden panel; its animations stand still until it is shown again.
+    frameTimer->stop();
+    secondsBefore = animationSeconds();
+    shownSince.invalidate();
+    if (bar.running) {
+        bar.running = false;
+        barFraction = bar.to;
     }
-    barAnimation->stop();
     QWidget::hideEvent(event);
 }
 
@@ -297,7 +247,7 @@ void MonitoringDisplay::render() {
     progress->setVisible(waiting);
     countdown->setText(toQString(NumberText::truncated(d->waitingDuration.get()) + "s / " +
                                  NumberText::truncated(d->workoutTriggerDuration) + "s until workout"));
-    if (barAnimation->state() != QAbstractAnimation::Running) {
+    if (!bar.running) {
         barFraction = std::min(d->waitingDuration.get() / d->workoutTriggerDuration, 1.0);
     }
     dot->update();

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/panel/TrainerOrb.h"
 #include "platform/Published.h"
 
 class ActionButton;
 class PanelText;
 class Symbols;
-class QVariantAnimation;
+class QTimer;
 
 // The trainer's monitoring display: title and status dot, the pulsing orb with its scanning arc, the
 // application in front, the status line, the waiting progress and countdown, SKIP and WORKOUT.
@@ -19,8 +21,9 @@ class MonitoringDisplay : public QWidget {
   public:
     using Callback = std::function<void()>;
 
-    MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector, Callback onClose,
-                      Callback onSkip, Callback onWorkout, QWidget* parent = nullptr);
+    //! The backdrop paints the card behind the orb.
+    MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector, TrainerOrb::Backdrop backdrop,
+                      Callback onClose, Callback onSkip, Callback onWorkout, QWidget* parent = nullptr);
 
     void setGlowIntensity(double value);
     bool isPulsing() const { return pulsing; }
@@ -33,11 +36,19 @@ class MonitoringDisplay : public QWidget {
 
   private:
     void render();
+    void nextFrame();
+
+    struct BarAnimation {
+        double from = 0;
+        double to = 0;
+        double startSeconds = 0;
+        bool running = false;
+    };
 
     Symbols& symbols;
     std::weak_ptr<VibeDetector> detector;
     std::vector<Subscription> subscriptions;
-    QWidget* orb;
+    TrainerOrb* orb;
     QWidget* dot;
     QWidget* appRow;
     QWidget* appSymbol;
@@ -46,10 +57,11 @@ class MonitoringDisplay : public QWidget {
     QWidget* progress;
     QWidget* progressBar;
     PanelText* countdown;
-    QVariantAnimation* clock;
-    QVariantAnimation* barAnimation;
+    QTimer* frameTimer;
+    QElapsedTimer shownSince;  // invalid while hidden
+    double secondsBefore = 0;  // animation time shown before the latest showing
+    BarAnimation bar;
     double barFraction = 0;
     double glow = 0.5;
     bool pulsing = false;
-    int lastFrame = 0;  // animation time of the last orb repaint, ms
 };

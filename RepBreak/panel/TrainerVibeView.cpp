@@ -65,8 +65,9 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     monitoring = new MonitoringDisplay(
-        ports.symbols, this->detector, [this] { dismissSession(); }, [this] { skipWait(); },
-        [this] { startWorkoutNow(); }, this);
+        ports.symbols, this->detector,
+        [this](QPainter& p, const QWidget& onto) { p.drawPixmap(-onto.mapTo(this, QPoint()), card()); },
+        [this] { dismissSession(); }, [this] { skipWait(); }, [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
         ports.symbols, [this] { dismissSession(); }, [this] { acceptWorkout(); },
@@ -184,12 +185,16 @@ void TrainerVibeView::updateGlow() {
     monitoring->setGlowIntensity(glow);
 }
 
-void TrainerVibeView::paintEvent(QPaintEvent*) {
+const QPixmap& TrainerVibeView::card() {
     if (background.isNull() || background.devicePixelRatio() != devicePixelRatioF()) {
         background = paintCard(devicePixelRatioF());
     }
+    return background;
+}
+
+void TrainerVibeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, background);
+    p.drawPixmap(0, 0, card());
 }
 
 void TrainerVibeView::showEvent(QShowEvent* event) {

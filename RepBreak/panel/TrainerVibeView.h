@@ -62,6 +62,8 @@ class TrainerVibeView : public QWidget {
     void setMode(TrainerViewMode newMode);
     void updateGlow();
     void call(const Callback& callback) const;
+    //! The card's background and border, painted once.
+    const QPixmap& card();
 
     Ports ports;
     std::weak_ptr<VibeDetector> detector;

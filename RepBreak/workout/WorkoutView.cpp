@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "RepBreak/panel/ActionButton.h"
+#include "RepBreak/panel/CentredStackLayout.h"
 #include "RepBreak/panel/PaintedButton.h"
 #include "RepBreak/panel/Palette.h"
 #include "RepBreak/panel/PanelPicture.h"
@@ -49,7 +50,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
       ringAnimation(new QVariantAnimation(this)) {
     setFixedSize(300, 400);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* root = new QVBoxLayout(this);
+    auto* root = new CentredStackLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     root->setSpacing(12);
 
@@ -138,7 +139,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
         this);
     card->setObjectName("card");
     root->addWidget(card, 0, Qt::AlignHCenter);
-    root->addStretch();
+    root->addFlexibleSpace();
 
     ring = new PanelPicture(
         QSize(54, 54),

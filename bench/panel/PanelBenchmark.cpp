@@ -1,6 +1,6 @@
-// Runs the visible trainer panel in the waiting state for 10 s on the offscreen platform and reports the
-// CPU time per second of wall time and the frame rate; then hides it and counts the timer events its
-// objects receive.
+// Runs the visible trainer panel in the waiting state for 10 s (on the offscreen platform unless told
+// otherwise) and reports the CPU time per second of wall time and the frame rate; then hides it and
+// counts the timer events its objects receive.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -50,7 +50,9 @@ void run(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // QT_QPA_PLATFORM=xcb measures a real X server
+    }
     QApplication app(argc, argv);
     DetectorHarness harness;
     SystemRandomSource random;

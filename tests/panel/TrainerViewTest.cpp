@@ -71,6 +71,25 @@ struct Fixture {
     std::unique_ptr<TrainerVibeView> view;
 };
 
+// Every part of the screen at its own size: no two visible parts overlap and none leaves the card.
+void expectNoOverlap(QWidget* screen, const char* state) {
+    std::vector<QWidget*> parts;
+    for (auto* child : screen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(screen)) {
+            parts.push_back(child);
+        }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(screen->rect().contains(parts[i]->geometry()))
+            << state << ": " << parts[i]->objectName().toStdString() << " leaves the card";
+        for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << state << ": " << parts[i]->objectName().toStdString() << " overlaps "
+                << parts[j]->objectName().toStdString();
+        }
+    }
+}
+
 TEST(Symbols, EveryNameUsedHasAGlyphInTheFont) {
     RecordingConsole console;
     Symbols symbols(console);
@@ -228,6 +247,7 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
     f.click("chip.Eye Care");
     EXPECT_EQ(model.currentExercise.get().category, ExerciseCategory::eyeCare);
     f.save("workout-ready");
+    expectNoOverlap(f.view->workoutView(), "ready");
 
     f.click("start");
     EXPECT_TRUE(model.isActive.get());
@@ -238,6 +258,7 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
     f.harness.loop.advance(Seconds(5));
     QTest::qWait(1100);  // lets the ring's one-second animation reach the new value for the picture
     f.save("workout-running");
+    expectNoOverlap(f.view->workoutView(), "running");
 
     std::int64_t duration = model.currentExercise.get().duration;
     f.marks();
@@ -250,6 +271,15 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
     }
     QTest::qWait(1100);
     f.save("workout-complete");
+    expectNoOverlap(f.view->workoutView(), "complete");
+    // Too tall for the card: the content overflows its margins evenly at the top and the bottom.
+    QRect content;
+    for (auto* part : f.view->workoutView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        content |= part->isVisibleTo(f.view.get()) ? part->geometry() : QRect();
+    }
+    EXPECT_GT(content.height(), 400 - 2 * 20);
+    EXPECT_LE(std::abs(content.top() - (400 - 1 - content.bottom())), 1)
+        << content.top() << " " << content.bottom();
     f.harness.loop.advance(Seconds(1.5));
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
     EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});

@@ -1,16 +1,35 @@
 #include "PrivateSessionBus.h"
 
 #include <QFile>
+#include <signal.h>
+#include <sys/prctl.h>
 
-PrivateSessionBus::PrivateSessionBus(QString serviceDirectory, QString socketPath)
-    : serviceDirectory(std::move(serviceDirectory)), socketPath(std::move(socketPath)) {}
+PrivateSessionBus::PrivateSessionBus(QString serviceDirectory)
+    : serviceDirectory(std::move(serviceDirectory)) {}
 
 PrivateSessionBus::~PrivateSessionBus() {
     stop();
 }
 
 bool PrivateSessionBus::start() {
-    QString configPath = configDirectory.filePath("session.conf");
+    if (!launchDaemon()) {
+        return false;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
+    return true;
+}
+
+bool PrivateSessionBus::restart() {
+    stop();
+    return launchDaemon();
+}
+
+bool PrivateSessionBus::launchDaemon() {
+    if (!directory.isValid()) {
+        failure = "no temporary directory: " + directory.errorString();
+        return false;
+    }
+    QString configPath = directory.filePath("session.conf");
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly)) {
         failure = "cannot write " + configPath;
@@ -30,12 +49,14 @@ bool PrivateSessionBus::start() {
   </policy>
 </busconfig>
 )")
-            .arg(socketPath, serviceDirectory)
+            .arg(directory.filePath("bus"), serviceDirectory)
             .toUtf8());
     config.close();
 
     daemon = std::make_unique<QProcess>();
     daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Gone with the test process, however that ends; the bus then ends the services it started.
+    daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon->start("dbus-daemon",
                   {"--nofork", "--nopidfile", "--config-file=" + configPath, "--print-address=1"});
     if (!daemon->waitForStarted(5000)) {
@@ -49,7 +70,6 @@ bool PrivateSessionBus::start() {
         }
     }
     busAddress = QString::fromUtf8(daemon->readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
     return true;
 }
 
