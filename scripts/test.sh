@@ -73,11 +73,13 @@ tsan_suite() {
   configure_and_build "$tsan_build" -DREPBREAK_SANITIZE=thread "${sanitizer_flags[@]}" || return 1
   reset_sanitizer_reports "$tsan_build" || return 1
   local status=0
-  # Left out: e2e (the installed application on a whole desktop, whose threads are all Qt's) and long
-  # (one thread in virtual time). Qt and libdbus are not built with the sanitizer: see tsan.supp.
+  # Left out: e2e (the installed application on a whole desktop, whose threads are all Qt's), long (one
+  # thread in virtual time), and the count of LoadScout's threads, which the sanitizer's own background
+  # thread raises by one. Qt and libdbus are not built with the sanitizer: see tsan.supp.
   (cd "$tsan_build" &&
     TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$top/scripts/sanitizers/tsan.supp:log_path=$tsan_build/sanitizer-reports/tsan" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui)$') || status=1
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui)$' \
+      -E 'LoadScoutBusTest.ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnswered') || status=1
   sanitizer_reports "$tsan_build" || status=1
   return $status
 }
