@@ -1,21 +1,39 @@
 #include "LoadScout/ServiceDelegate.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sys/epoll.h>
+#include <system_error>
 #include <vector>
 
 #include "interface/ProcessMonitorNames.h"
 
+// What a client's queued requests hold: they may still wait on a shared worker after the client left.
+struct ServiceDelegate::Session {
+    explicit Session(ChildProcess& childProcess) : scout(childProcess) {}
+    LoadScout scout;
+    std::atomic<bool> gone{false};
+};
+
 struct ServiceDelegate::Client {
     Client(ServiceDelegate& delegate, std::string sender, ChildProcess& childProcess)
-        : delegate(delegate), sender(std::move(sender)), scout(childProcess) {}
-    ~Client() { sd_bus_track_unref(track); }
+        : delegate(delegate), sender(std::move(sender)), session(std::make_shared<Session>(childProcess)) {}
+    ~Client() {
+        session->gone = true;
+        sd_bus_track_unref(track);
+    }
 
     ServiceDelegate& delegate;
     std::string sender;
     sd_bus_track* track = nullptr;
-    LoadScout scout;
-    SerialQueue queue;  // after scout: its thread stops before scout goes
+    std::shared_ptr<Session> session;
+    Worker* worker = nullptr;
+};
+
+struct ServiceDelegate::Worker {
+    SerialQueue queue;
+    std::size_t clients = 0;
 };
 
 namespace {
@@ -44,6 +62,7 @@ ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ChildProcess& chi
 
 ServiceDelegate::~ServiceDelegate() {
     clients.clear();
+    workers.clear();
     for (auto& [request, call] : pending) {
         sd_bus_message_unref(call.call);
     }
@@ -89,20 +108,41 @@ void ServiceDelegate::accept(sd_bus_message* call, Request request) {
     restartIdleTimer();
     std::uint64_t id = nextRequest++;
     pending.emplace(id, Pending{sd_bus_message_ref(call), client->sender});
-    LoadScout& scout = client->scout;
     ReplyQueue& queue = replies;
-    client->queue.post([id, request, &scout, &queue] {
+    client->worker->queue.post([id, request, session = client->session, &queue] {
+        if (session->gone) {
+            return;  // nobody is left to read the answer
+        }
         if (request == Request::cpuUsage) {
-            scout.getClaudeCPUUsage([&](double cpu) { queue.push({id, cpu}); });
+            session->scout.getClaudeCPUUsage([&](double cpu) { queue.push({id, cpu}); });
         } else {
-            scout.isClaudeRunning([&](bool running) { queue.push({id, running}); });
+            session->scout.isClaudeRunning([&](bool running) { queue.push({id, running}); });
         }
     });
+}
+
+ServiceDelegate::Worker* ServiceDelegate::workerForNewClient() {
+    auto leastBusy = std::min_element(workers.begin(), workers.end(),
+                                      [](auto& a, auto& b) { return a->clients < b->clients; });
+    if (leastBusy != workers.end() && ((*leastBusy)->clients == 0 || workers.size() >= maxWorkers)) {
+        return leastBusy->get();
+    }
+    try {
+        workers.push_back(std::make_unique<Worker>());
+        return workers.back().get();
+    } catch (const std::system_error&) {
+        // No thread to be had: share one that exists, if any.
+        return leastBusy != workers.end() ? leastBusy->get() : nullptr;
+    }
 }
 
 ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
     if (auto found = clients.find(sender); found != clients.end()) {
         return found->second.get();
+    }
+    Worker* worker = workerForNewClient();
+    if (!worker) {
+        return nullptr;
     }
     auto client = std::make_unique<Client>(*this, sender, childProcess);
     // A peer on a direct connection has no name to watch; it lives as long as this process.
@@ -112,6 +152,8 @@ ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
             return nullptr;
         }
     }
+    client->worker = worker;
+    ++worker->clients;
     Client* raw = client.get();
     clients.emplace(sender, std::move(client));
     return raw;
@@ -125,7 +167,16 @@ int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
 
 void ServiceDelegate::dropClient(const std::string& sender) {
     // Its queued requests are dropped unanswered: nobody is left to read the answers.
-    clients.erase(sender);
+    auto found = clients.find(sender);
+    if (found == clients.end()) {
+        return;
+    }
+    Worker* worker = found->second->worker;
+    clients.erase(found);
+    if (--worker->clients == 0) {
+        // Waits for the request it runs, if any: a child process of tens of milliseconds.
+        std::erase_if(workers, [worker](auto& each) { return each.get() == worker; });
+    }
     std::erase_if(pending, [&](auto& entry) {
         if (entry.second.sender != sender) {
             return false;

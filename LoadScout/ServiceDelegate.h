@@ -7,6 +7,7 @@
 #include <string>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
+#include <vector>
 
 #include "LoadScout/LoadScout.h"
 #include "LoadScout/ReplyQueue.h"
@@ -15,10 +16,14 @@
 #include "platform/Time.h"
 
 // Serves ProcessMonitorProtocol on the bus. Each client (each unique bus name) gets its own LoadScout and
-// its own serial queue, so a slow request of one client never holds up another; a client's requests are
-// answered in order. After a quiet spell of idleTimeout it gives up its name and ends the event loop.
+// a serial queue of its own, so a slow request of one client never holds up another, and its requests
+// are answered in order. Past maxWorkers clients at once, new clients share the least busy queue rather
+// than start more threads. After a quiet spell of idleTimeout it gives up its name and ends the loop.
 class ServiceDelegate {
   public:
+    //! Threads that run requests: a few are plenty for the one application and a command-line caller.
+    static constexpr std::size_t maxWorkers = 8;
+
     ServiceDelegate(sd_bus* bus, sd_event* event, ChildProcess& childProcess, Seconds idleTimeout);
     ServiceDelegate(const ServiceDelegate&) = delete;
     ServiceDelegate& operator=(const ServiceDelegate&) = delete;
@@ -29,7 +34,9 @@ class ServiceDelegate {
 
   private:
     enum class Request { cpuUsage, running };
+    struct Session;
     struct Client;
+    struct Worker;
     struct Pending {
         sd_bus_message* call;
         std::string sender;
@@ -43,6 +50,7 @@ class ServiceDelegate {
 
     void accept(sd_bus_message* call, Request request);
     Client* clientFor(const std::string& sender);
+    Worker* workerForNewClient();
     void dropClient(const std::string& sender);
     void sendReplies();
     void restartIdleTimer();
@@ -61,5 +69,6 @@ class ServiceDelegate {
     bool draining = false;
     std::uint64_t nextRequest = 1;
     std::map<std::uint64_t, Pending> pending;
-    std::map<std::string, std::unique_ptr<Client>> clients;  // last: their threads push into replies
+    std::map<std::string, std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<Worker>> workers;  // last: their threads push into replies
 };

@@ -7,11 +7,26 @@
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusProcessMonitorProxy.h"
 #include "platform/linux/dbus/DBusSignalRelay.h"
+#include "platform/linux/dbus/SessionBusAddress.h"
+
+namespace {
+
+// A private connection to the session bus as it is now, never one libdbus cached for the process.
+QDBusConnection connectToSessionBus(const QString& name) {
+    QString address = SessionBusAddress::current();
+    if (address.isEmpty()) {
+        // No address given: libdbus's own default ($XDG_RUNTIME_DIR/bus, else autolaunch).
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    }
+    return QDBusConnection::connectToBus(address, name);
+}
+
+}  // namespace
 
 DBusServiceConnection::DBusServiceConnection(QString serviceName, QString connectionName)
     : serviceName(std::move(serviceName)),
       connectionName(connectionName),
-      bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {}
+      bus(connectToSessionBus(connectionName)) {}
 
 DBusServiceConnection::~DBusServiceConnection() {
     ownerWatcher.reset();
@@ -35,7 +50,7 @@ void DBusServiceConnection::resume() {
     std::weak_ptr<DBusServiceConnection> weakSelf = weak_from_this();
     disconnectedRelay = std::make_unique<DBusSignalRelay>([weakSelf] {
         if (auto self = weakSelf.lock()) {
-            self->becomeInvalid();
+            self->invalidate();
         }
     });
     if (!bus.isConnected()) {
@@ -69,9 +84,10 @@ void DBusServiceConnection::invalidate() {
     if (invalidated) {
         return;
     }
-    auto self = shared_from_this();
+    // QtDBus keeps a connection by its name until told to drop it; a dead one must not linger, and
+    // every later call on this object fails at once on the unconnected handle left behind.
     QDBusConnection::disconnectFromBus(connectionName);
-    bus = QDBusConnection(connectionName);  // now an unconnected handle: later calls fail at once
+    bus = QDBusConnection(connectionName);
     becomeInvalid();
 }
 

@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,10 +15,10 @@
 #include <vector>
 
 #include "PrivateSessionBus.h"
-#include "QtTestMainLoop.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/linux/qt/QtMainLoop.h"
 #include "platform/testing/RecordingConsole.h"
 
 namespace {
@@ -29,12 +28,6 @@ using namespace std::chrono_literals;
 const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
 const std::string interrupted = "\u26A0\uFE0F [XPC] Connection interrupted";
 const std::string invalidated = "\u26A0\uFE0F [XPC] Connection invalidated, reconnecting...";
-
-// One socket path for every bus of this process (see PrivateSessionBus).
-QString busSocketPath() {
-    return QDir::tempPath() +
-           QStringLiteral("/loadscout_bus_tests-%1/bus").arg(QCoreApplication::applicationPid());
-}
 
 // Runs the event loop until the condition holds or the limit passes; says which.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
@@ -134,16 +127,75 @@ long servicePid() {
     return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
+// Output lines of a command, without the trailing empty one.
+QStringList linesOf(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What would make the answers differ from the ones a test expects, other than the processes it starts:
+// the ps lines the CPU pipeline counts and the processes pgrep -x claude finds.
+QStringList claudeProcessesOfOthers(const QString& ownProgramDirectory) {
+    QStringList found;
+    for (const QString& line : linesOf("ps", {"aux"})) {
+        if (line.contains(QRegularExpression("claude|anthropic")) && !line.contains(ownProgramDirectory)) {
+            found.append(line);
+        }
+    }
+    for (const QString& pid : linesOf("/usr/bin/pgrep", {"-x", "claude"})) {
+        if (!QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid))
+                 .symLinkTarget()
+                 .startsWith(ownProgramDirectory)) {
+            found.append("pid " + pid + " named claude");
+        }
+    }
+    return found;
+}
+
+// A CPU loop under the given process name: a copy of the shell under that name. Killed and reaped when
+// it goes, however the test ends.
+class NamedBusyProcess {
+  public:
+    NamedBusyProcess(const QString& program) { process.start(program, {"-c", "while :; do :; done"}); }
+    NamedBusyProcess(const NamedBusyProcess&) = delete;
+    NamedBusyProcess& operator=(const NamedBusyProcess&) = delete;
+    ~NamedBusyProcess() { stop(); }
+
+    bool started() { return process.waitForStarted(5000); }
+    void stop() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+  private:
+    QProcess process;
+};
+
 class LoadScoutBusTest : public testing::Test {
   protected:
+    void SetUp() override {
+        ASSERT_TRUE(programs.isValid());
+        QStringList others = claudeProcessesOfOthers(programs.path());
+        ASSERT_TRUE(others.isEmpty())
+            << "These processes, which this test did not start, change what LoadScout answers about "
+               "claude; stop them and run again:\n"
+            << others.join(u'\n').toStdString();
+    }
+
     void TearDown() override {
         client.reset();
         connections.clear();
         settle();
-        for (auto& process : busy) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        busy.clear();
+        EXPECT_EQ(linesOf("/usr/bin/pgrep", {"-f", programs.path()}), QStringList{})
+            << "a process this test started is still there";
         bus.reset();
     }
 
@@ -152,7 +204,7 @@ class LoadScoutBusTest : public testing::Test {
         if (directory.isEmpty()) {
             ASSERT_TRUE(PrivateSessionBus::writeServiceFile(services, serviceName, loadscout));
         }
-        bus = std::make_unique<PrivateSessionBus>(services, busSocketPath());
+        bus = std::make_unique<PrivateSessionBus>(services);
         ASSERT_TRUE(bus->start()) << bus->error().toStdString();
     }
 
@@ -166,9 +218,8 @@ class LoadScoutBusTest : public testing::Test {
     void startBusy(const QString& name) {
         QString program = programs.filePath(name);
         ASSERT_TRUE(QFile::copy("/bin/sh", program));
-        busy.push_back(std::make_unique<QProcess>());
-        busy.back()->start(program, {"-c", "while :; do :; done"});
-        ASSERT_TRUE(busy.back()->waitForStarted(5000));
+        busy.push_back(std::make_unique<NamedBusyProcess>(program));
+        ASSERT_TRUE(busy.back()->started());
         QProcess pgrep;
         pgrep.start("/usr/bin/pgrep", {"-x", name});
         ASSERT_TRUE(pgrep.waitForFinished(5000));
@@ -179,10 +230,10 @@ class LoadScoutBusTest : public testing::Test {
     QTemporaryDir serviceDirectory;
     QTemporaryDir programs;
     std::unique_ptr<PrivateSessionBus> bus;
-    std::vector<std::unique_ptr<QProcess>> busy;
+    std::vector<std::unique_ptr<NamedBusyProcess>> busy;
     DBusServiceConnector connector;
     std::vector<std::shared_ptr<ServiceConnection>> connections;
-    QtTestMainLoop loop;
+    QtMainLoop loop;
     RecordingConsole console;
     std::shared_ptr<ProcessMonitorClient> client;
 };
@@ -220,8 +271,7 @@ TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcess
         EXPECT_EQ(gdbusRunning(), "(false,)");
         EXPECT_EQ(cpuOf(connection) > 0.0, loaded);
         EXPECT_EQ(gdbusCPU() > 0.0, loaded);
-        busy.back()->kill();
-        busy.back()->waitForFinished(5000);
+        busy.back()->stop();
     }
 }
 
@@ -254,6 +304,35 @@ TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
     }
 }
 
+TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnswered) {
+    startBus(LOADSCOUT_PATH);
+    const std::size_t clientCount = 12;
+    std::vector<Answers> answers(clientCount);
+    std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
+    for (std::size_t i = 0; i < clientCount; ++i) {
+        proxies.push_back(connect().remoteObjectProxyWithErrorHandler(
+            [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
+    }
+    for (std::size_t i = 0; i < clientCount; ++i) {
+        proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
+        proxies[i]->isClaudeRunning([&answers, i](bool running) { answers[i].running.push_back(running); });
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(answers.begin(), answers.end(), [](auto& a) { return a.count() == 2; }); }));
+    settle();
+    for (const Answers& client : answers) {
+        EXPECT_TRUE(client.errors.empty());
+        EXPECT_EQ(client.cpu, std::vector<double>{0.0});
+        EXPECT_EQ(client.running, std::vector<bool>{false});
+    }
+    // The clients are all still connected: the bus thread and the eight workers, no more.
+    QFile status(QStringLiteral("/proc/%1/status").arg(servicePid()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    auto threads = QRegularExpression(R"(\nThreads:\s+(\d+)\n)").match(QString::fromLatin1(status.readAll()));
+    ASSERT_TRUE(threads.hasMatch());
+    EXPECT_EQ(threads.captured(1).toInt(), 9);
+}
+
 TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStartsItAgain) {
     startBus(LOADSCOUT_PATH);
     client = ProcessMonitorClient::create({loop, console, connector}, serviceName.toStdString());
@@ -277,16 +356,52 @@ TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStart
 TEST_F(LoadScoutBusTest, TheBusGoingAwayInvalidatesAndTheClientConnectsAgainASecondLater) {
     startBus(LOADSCOUT_PATH);
     client = ProcessMonitorClient::create({loop, console, connector}, serviceName.toStdString());
+    ASSERT_TRUE(client->connection());
     EXPECT_EQ(cpuOf(*client->connection()), 0.0);
 
-    bus->stop();
+    // The session bus restarts on its socket, well within the second before the client tries again.
+    ASSERT_TRUE(bus->restart()) << bus->error().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !client->connection(); }));
-    EXPECT_EQ(console.entries().back(), invalidated);
+    EXPECT_EQ(console.entries(), std::vector<std::string>{invalidated});
 
-    startBus(LOADSCOUT_PATH);  // a new session bus, reached through the new address
     ASSERT_TRUE(waitUntil([&] { return client->connection() != nullptr; }, 5s));
     EXPECT_EQ(cpuOf(*client->connection()), 0.0);
-    EXPECT_EQ(std::count(console.entries().begin(), console.entries().end(), invalidated), 1);
+    EXPECT_EQ(console.entries(), std::vector<std::string>{invalidated});
+}
+
+TEST_F(LoadScoutBusTest, ACallInFlightWhenTheBusGoesGetsOneErrorAndNoReply) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    EXPECT_EQ(cpuOf(connection), 0.0);
+    long service = servicePid();
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(service), SIGSTOP), 0);  // so the call waits at the service
+
+    Answers answers;
+    auto proxy = connection.remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+    settle();
+    EXPECT_EQ(answers.count(), 0u);
+    bus->stop();
+    ::kill(static_cast<pid_t>(service), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }));
+    settle();
+    EXPECT_EQ(answers.cpu.size(), 0u);
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(answers.errors.front().rfind("org.freedesktop.DBus.Error.", 0), 0u) << answers.errors.front();
+}
+
+TEST_F(LoadScoutBusTest, EachNewConnectionReadsTheSessionBusAddressAfresh) {
+    startBus(LOADSCOUT_PATH);
+    EXPECT_EQ(cpuOf(connect()), 0.0);
+    QTemporaryDir otherServices;
+    ASSERT_TRUE(PrivateSessionBus::writeServiceFile(otherServices.path(), serviceName, LOADSCOUT_PATH));
+    PrivateSessionBus other(otherServices.path());
+    ASSERT_TRUE(other.start()) << other.error().toStdString();
+    bus.reset();
+    EXPECT_EQ(cpuOf(connect()), 0.0);
+    EXPECT_TRUE(serviceHasOwner());  // activated on the other bus, the one the address names now
 }
 
 TEST_F(LoadScoutBusTest, AnIdleServiceExitsAndTheNextRequestStartsItAgain) {
@@ -327,9 +442,5 @@ TEST_F(LoadScoutBusTest, TheInstalledBundleIsActivatedFromItsOwnServiceDirectory
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    QDir socketDirectory = QFileInfo(busSocketPath()).dir();
-    socketDirectory.mkpath(".");
-    int status = RUN_ALL_TESTS();
-    socketDirectory.removeRecursively();
-    return status;
+    return RUN_ALL_TESTS();
 }

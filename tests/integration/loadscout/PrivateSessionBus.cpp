@@ -2,15 +2,32 @@
 
 #include <QFile>
 
-PrivateSessionBus::PrivateSessionBus(QString serviceDirectory, QString socketPath)
-    : serviceDirectory(std::move(serviceDirectory)), socketPath(std::move(socketPath)) {}
+PrivateSessionBus::PrivateSessionBus(QString serviceDirectory)
+    : serviceDirectory(std::move(serviceDirectory)) {}
 
 PrivateSessionBus::~PrivateSessionBus() {
     stop();
 }
 
 bool PrivateSessionBus::start() {
-    QString configPath = configDirectory.filePath("session.conf");
+    if (!launchDaemon()) {
+        return false;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
+    return true;
+}
+
+bool PrivateSessionBus::restart() {
+    stop();
+    return launchDaemon();
+}
+
+bool PrivateSessionBus::launchDaemon() {
+    if (!directory.isValid()) {
+        failure = "no temporary directory: " + directory.errorString();
+        return false;
+    }
+    QString configPath = directory.filePath("session.conf");
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly)) {
         failure = "cannot write " + configPath;
@@ -30,7 +47,7 @@ bool PrivateSessionBus::start() {
   </policy>
 </busconfig>
 )")
-            .arg(socketPath, serviceDirectory)
+            .arg(directory.filePath("bus"), serviceDirectory)
             .toUtf8());
     config.close();
 
@@ -49,7 +66,6 @@ bool PrivateSessionBus::start() {
         }
     }
     busAddress = QString::fromUtf8(daemon->readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
     return true;
 }
 

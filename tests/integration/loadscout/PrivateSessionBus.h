@@ -6,16 +6,18 @@
 #include <memory>
 
 // A dbus-daemon of the test's own, with a session configuration whose only service directory is the
-// one given, listening on the socket path given. start() points DBUS_SESSION_BUS_ADDRESS at it; the
-// destructor stops it. libdbus reads the session address once per process, so every bus a test process
-// starts must listen on the same path.
+// one given, listening on a socket in a temporary directory of its own. start() points
+// DBUS_SESSION_BUS_ADDRESS at it; the destructor stops it.
 class PrivateSessionBus {
   public:
-    PrivateSessionBus(QString serviceDirectory, QString socketPath);
+    explicit PrivateSessionBus(QString serviceDirectory);
     ~PrivateSessionBus();
 
     //! False (with the reason in error()) when dbus-daemon cannot be started.
     bool start();
+    //! A new daemon on the same socket. The environment is left alone: like a running application's, it
+    //! still names the address the old daemon printed, with that daemon's GUID.
+    bool restart();
     void stop();
     QString address() const { return busAddress; }
     QString error() const { return failure; }
@@ -24,9 +26,10 @@ class PrivateSessionBus {
     static bool writeServiceFile(const QString& directory, const QString& name, const QString& executable);
 
   private:
+    bool launchDaemon();
+
     QString serviceDirectory;
-    QString socketPath;
-    QTemporaryDir configDirectory;
+    QTemporaryDir directory;  // the configuration and the socket
     std::unique_ptr<QProcess> daemon;
     QString busAddress;
     QString failure;

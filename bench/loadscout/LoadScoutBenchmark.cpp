@@ -1,0 +1,167 @@
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+#include "LoadScout/LoadScout.h"
+#include "PrivateSessionBus.h"
+#include "interface/ProcessMonitorNames.h"
+#include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/linux/process/SpawnedChildProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
+
+struct Spread {
+    double min, p10, median, p90, max;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    auto at = [&](double fraction) {
+        return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
+    };
+    return {values.front(), at(0.1), at(0.5), at(0.9), values.back()};
+}
+
+void print(const char* what, const Spread& s) {
+    std::printf("%-34s median %7.2f ms   min %7.2f  p10 %7.2f  p90 %7.2f  max %7.2f\n", what, s.median, s.min,
+                s.p10, s.p90, s.max);
+}
+
+// One GetClaudeCPUUsage through the client, with a proxy of its own as the detector makes one, waited
+// for on the event loop; none on an error.
+std::optional<double> roundTrip(ServiceConnection& connection) {
+    QEventLoop wait;
+    std::optional<double> answer;
+    bool done = false;
+    auto proxy = connection.remoteObjectProxyWithErrorHandler([&](const std::string& description) {
+        std::fprintf(stderr, "error: %s\n", description.c_str());
+        done = true;
+        wait.quit();
+    });
+    proxy->getClaudeCPUUsage([&](double cpu) {
+        answer = cpu;
+        done = true;
+        wait.quit();
+    });
+    if (!done) {
+        wait.exec();
+    }
+    return answer;
+}
+
+long servicePid(QDBusConnection& bus) {
+    auto reply = bus.interface()->servicePid(serviceName);
+    return reply.isValid() ? static_cast<long>(reply.value()) : -1;
+}
+
+QString statusField(long pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    auto match = QRegularExpression(QStringLiteral(R"(\n%1:\s+([^\n]+))").arg(field))
+                     .match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int calls = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100;
+    const int activations = 10;
+
+    QTemporaryDir services;
+    if (!PrivateSessionBus::writeServiceFile(services.path(), serviceName, LOADSCOUT_PATH)) {
+        std::fprintf(stderr, "cannot write the service file\n");
+        return 1;
+    }
+    PrivateSessionBus bus(services.path());
+    if (!bus.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(bus.error()));
+        return 1;
+    }
+    QDBusConnection control = QDBusConnection::connectToBus(bus.address(), QStringLiteral("bench-control"));
+
+    DBusServiceConnector connector;
+    auto connection = connector.connect(serviceName.toStdString());
+    connection->resume();
+
+    // Activation to first reply: the service is stopped and its name free before each call.
+    std::vector<double> activation;
+    for (int i = 0; i < activations; ++i) {
+        long pid = servicePid(control);
+        if (pid > 0) {
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+            while (control.interface()->isServiceRegistered(serviceName).value()) {
+                QCoreApplication::processEvents();
+                QThread::msleep(1);
+            }
+        }
+        auto start = Clock::now();
+        if (!roundTrip(*connection)) {
+            return 1;
+        }
+        activation.push_back(Milliseconds(Clock::now() - start).count());
+    }
+
+    // The pipeline by itself and through the service, in turns, so both see the same machine.
+    SpawnedChildProcess children;
+    std::vector<double> alone;
+    std::vector<double> through;
+    for (int i = 0; i < calls; ++i) {
+        auto start = Clock::now();
+        if (!children.run(LoadScout::cpuUsageLaunch())) {
+            std::fprintf(stderr, "the pipeline did not start\n");
+            return 1;
+        }
+        alone.push_back(Milliseconds(Clock::now() - start).count());
+
+        start = Clock::now();
+        if (!roundTrip(*connection)) {
+            return 1;
+        }
+        through.push_back(Milliseconds(Clock::now() - start).count());
+    }
+
+    Spread pipeline = spreadOf(alone);
+    Spread service = spreadOf(through);
+    std::printf("%d calls each, load average %s\n", calls,
+                []() {
+                    QFile load("/proc/loadavg");
+                    return load.open(QIODevice::ReadOnly) ? load.readLine().trimmed().toStdString()
+                                                          : std::string("?");
+                }()
+                    .c_str());
+    print("bash -c '<pipeline>' alone", pipeline);
+    print("GetClaudeCPUUsage round trip", service);
+    std::vector<double> added;
+    for (std::size_t i = 0; i < through.size(); ++i) {
+        added.push_back(through[i] - alone[i]);
+    }
+    print("added by the service, pairwise", spreadOf(added));
+    print("activation to first reply", spreadOf(activation));
+    long pid = servicePid(control);
+    std::printf("service pid %ld: VmRSS %s, VmHWM %s, Threads %s\n", pid,
+                qPrintable(statusField(pid, "VmRSS")), qPrintable(statusField(pid, "VmHWM")),
+                qPrintable(statusField(pid, "Threads")));
+    return 0;
+}
