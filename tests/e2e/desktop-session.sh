@@ -74,6 +74,8 @@ session_restart_bus() {  # a new daemon on the old socket path; only the server 
   for _ in $(seq 50); do kill -0 "$bus_pid" 2>/dev/null || break; sleep 0.1; done
   rm -f "$work/run/bus"
   session_start_bus
+  # Our own tools check the server's GUID in the address; the application under test must cope without.
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 }
 
 notification_server_up() {
