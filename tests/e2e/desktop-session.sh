@@ -71,7 +71,8 @@ session_start_bus() {
 
 session_restart_bus() {  # a new daemon on the old socket path; only the server GUID differs
   kill -KILL "$bus_pid" 2>/dev/null
-  for _ in $(seq 50); do kill -0 "$bus_pid" 2>/dev/null || break; sleep 0.1; done
+  # Gone, or a zombie: a forked daemon's parent here may never reap it.
+  for _ in $(seq 50); do [[ $(awk '{print $3}' "/proc/$bus_pid/stat" 2>/dev/null) =~ ^[^Z]$ ]] || break; sleep 0.1; done
   rm -f "$work/run/bus"
   session_start_bus
   # Our own tools check the server's GUID in the address; the application under test must cope without.
