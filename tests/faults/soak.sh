@@ -59,7 +59,7 @@ rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 fds() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
 zombies_of() { [[ -n $1 ]] && ps -o pid=,stat= --ppid "$1" 2>/dev/null | awk '$2 ~ /^Z/ {print $1}'; }
 
-echo "elapsed_s,repbreak_rss_kb,repbreak_fds,loadscout_pid,loadscout_rss_kb,loadscout_fds,loadscout_zombies,lingering_zombies,cpu_lines,workouts" >"$csv"
+echo "elapsed_s,repbreak_rss_kb,repbreak_fds,repbreak_threads,loadscout_pid,loadscout_rss_kb,loadscout_fds,loadscout_zombies,lingering_zombies,cpu_lines,workouts" >"$csv"
 lingering_total=0
 sample() {
   local ls zs again lingering=0
@@ -73,7 +73,7 @@ sample() {
     for z in $zs; do grep -qx "$z" <<<"$again" && lingering=$((lingering + 1)); done
   fi
   lingering_total=$((lingering_total + lingering))
-  echo "$1,$(rss_kb "$app_pid"),$(fds "$app_pid"),${ls:-},$( [[ -n $ls ]] && rss_kb "$ls"),$( [[ -n $ls ]] && fds "$ls"),$(wc -w <<<"$zs"),$lingering,$(grep -c '🔍 \[CPU\]' "$work/out.log"),$(grep -c 'TIME FOR A MICRO-WORKOUT' "$work/out.log")" >>"$csv"
+  echo "$1,$(rss_kb "$app_pid"),$(fds "$app_pid"),$(ls "/proc/$app_pid/task" | wc -l),${ls:-},$( [[ -n $ls ]] && rss_kb "$ls"),$( [[ -n $ls ]] && fds "$ls"),$(wc -w <<<"$zs"),$lingering,$(grep -c '🔍 \[CPU\]' "$work/out.log"),$(grep -c 'TIME FOR A MICRO-WORKOUT' "$work/out.log")" >>"$csv"
 }
 
 start=$SECONDS
@@ -127,7 +127,7 @@ def col(name):
     return [int(r[name]) for r in rows if r[name]]
 print(f"soak: {last['elapsed_s']} s, {len(rows)} samples, {sys.argv[3]} user actions, "
       f"{last['cpu_lines']} CPU samples, {last['workouts']} workouts, exit status {sys.argv[2]}")
-for name in ["repbreak_rss_kb", "repbreak_fds", "loadscout_rss_kb", "loadscout_fds"]:
+for name in ["repbreak_rss_kb", "repbreak_fds", "repbreak_threads", "loadscout_rss_kb", "loadscout_fds"]:
     values = col(name)
     if values:
         print(f"  {name}: start {values[0]}, end {values[-1]}, min {min(values)}, max {max(values)}")
