@@ -1,5 +1,7 @@
 #include "LoadScout/LoadScout.h"
 
+#include <mutex>
+
 #include "LoadScout/CPUUsageOutput.h"
 
 ChildProcess::Launch LoadScout::cpuUsageLaunch() {
@@ -14,11 +16,19 @@ ChildProcess::Launch LoadScout::runningLaunch() {
 
 void LoadScout::getClaudeCPUUsage(CPUUsageReply reply) {
     // The exit status says nothing here: the pipeline's status is awk's, and the output is the answer.
-    auto exit = childProcess.run(cpuUsageLaunch());
+    std::optional<ChildProcess::Exit> exit;
+    {
+        std::shared_lock alone(pgrepAlone);
+        exit = childProcess.run(cpuUsageLaunch());
+    }
     reply(exit ? cpuUsageFromOutput(exit->output) : 0.0);
 }
 
 void LoadScout::isClaudeRunning(RunningReply reply) {
-    auto exit = childProcess.run(runningLaunch());
+    std::optional<ChildProcess::Exit> exit;
+    {
+        std::unique_lock alone(pgrepAlone);
+        exit = childProcess.run(runningLaunch());
+    }
     reply(exit && exit->status == 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <shared_mutex>
+
 #include "interface/ProcessMonitorProtocol.h"
 #include "platform/ChildProcess.h"
 
@@ -7,7 +9,11 @@
 // the calling thread, and replies exactly once. It keeps nothing between requests.
 class LoadScout final : public ProcessMonitorProtocol {
   public:
-    explicit LoadScout(ChildProcess& childProcess) : childProcess(childProcess) {}
+    //! pgrepAlone is shared by every LoadScout of the process. pgrep's own command line names claude, so
+    //! a CPU pipeline running beside it counts it as Claude's load (a fresh process shows up to 100 %):
+    //! CPU requests hold it shared, running requests alone.
+    LoadScout(ChildProcess& childProcess, std::shared_mutex& pgrepAlone)
+        : childProcess(childProcess), pgrepAlone(pgrepAlone) {}
 
     void getClaudeCPUUsage(CPUUsageReply reply) override;
     void isClaudeRunning(RunningReply reply) override;
@@ -18,4 +24,5 @@ class LoadScout final : public ProcessMonitorProtocol {
 
   private:
     ChildProcess& childProcess;
+    std::shared_mutex& pgrepAlone;
 };

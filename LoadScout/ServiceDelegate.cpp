@@ -11,14 +11,16 @@
 
 // What a client's queued requests hold: they may still wait on a shared worker after the client left.
 struct ServiceDelegate::Session {
-    explicit Session(ChildProcess& childProcess) : scout(childProcess) {}
+    Session(ChildProcess& childProcess, std::shared_mutex& pgrepAlone) : scout(childProcess, pgrepAlone) {}
     LoadScout scout;
     std::atomic<bool> gone{false};
 };
 
 struct ServiceDelegate::Client {
     Client(ServiceDelegate& delegate, std::string sender, ChildProcess& childProcess)
-        : delegate(delegate), sender(std::move(sender)), session(std::make_shared<Session>(childProcess)) {}
+        : delegate(delegate),
+          sender(std::move(sender)),
+          session(std::make_shared<Session>(childProcess, delegate.pgrepAlone)) {}
     ~Client() {
         session->gone = true;
         sd_bus_track_unref(track);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
@@ -59,6 +60,7 @@ class ServiceDelegate {
     sd_bus* bus;
     sd_event* event;
     ChildProcess& childProcess;
+    std::shared_mutex pgrepAlone;  // see LoadScout
     Seconds idleTimeout;
     std::array<sd_bus_vtable, 4> vtable;  // the bus reads it for as long as the object is exported
     std::string name;

@@ -159,9 +159,28 @@ int main(int argc, char** argv) {
     }
     print("added by the service, pairwise", spreadOf(added));
     print("activation to first reply", spreadOf(activation));
-    long pid = servicePid(control);
-    std::printf("service pid %ld: VmRSS %s, VmHWM %s, Threads %s\n", pid,
-                qPrintable(statusField(pid, "VmRSS")), qPrintable(statusField(pid, "VmHWM")),
-                qPrintable(statusField(pid, "Threads")));
+    auto memory = [&](const char* when) {
+        long pid = servicePid(control);
+        std::printf("service %-28s VmRSS %s, VmHWM %s, Threads %s\n", when,
+                    qPrintable(statusField(pid, "VmRSS")), qPrintable(statusField(pid, "VmHWM")),
+                    qPrintable(statusField(pid, "Threads")));
+    };
+    memory("after the calls:");
+
+    // Twelve more clients at once, each with a request in flight: past the eight workers.
+    std::vector<std::shared_ptr<ServiceConnection>> crowd;
+    std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
+    int answered = 0;
+    for (int i = 0; i < 12; ++i) {
+        crowd.push_back(connector.connect(serviceName.toStdString()));
+        crowd.back()->resume();
+        proxies.push_back(
+            crowd.back()->remoteObjectProxyWithErrorHandler([&](const std::string&) { ++answered; }));
+        proxies.back()->getClaudeCPUUsage([&](double) { ++answered; });
+    }
+    while (answered < 12) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    memory("with 13 clients connected:");
     return 0;
 }

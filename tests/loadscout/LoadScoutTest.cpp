@@ -1,5 +1,11 @@
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "LoadScout/LoadScout.h"
@@ -11,14 +17,16 @@ using Exit = ChildProcess::Exit;
 
 // Runs one CPU request and hands back every reply it made.
 std::vector<double> cpuReplies(FakeChildProcess& children) {
-    LoadScout scout(children);
+    std::shared_mutex pgrepAlone;
+    LoadScout scout(children, pgrepAlone);
     std::vector<double> replies;
     scout.getClaudeCPUUsage([&](double cpu) { replies.push_back(cpu); });
     return replies;
 }
 
 std::vector<bool> runningReplies(FakeChildProcess& children) {
-    LoadScout scout(children);
+    std::shared_mutex pgrepAlone;
+    LoadScout scout(children, pgrepAlone);
     std::vector<bool> replies;
     scout.isClaudeRunning([&](bool running) { replies.push_back(running); });
     return replies;
@@ -88,5 +96,85 @@ INSTANTIATE_TEST_SUITE_P(Children, RunningRequestTest,
                          testing::Values(RunningCase{Exit{0, "4242\n"}, true},
                                          RunningCase{Exit{1, ""}, false}, RunningCase{Exit{2, ""}, false},
                                          RunningCase{Exit{-1, ""}, false}, RunningCase{std::nullopt, false}));
+
+// Holds the first child it runs until released, and notes when each child starts and ends.
+class HeldChildProcess final : public ChildProcess {
+  public:
+    std::optional<Exit> run(const Launch& launch) override {
+        std::unique_lock lock(mutex);
+        events.push_back(launch.executable + " starts");
+        changed.notify_all();
+        if (events.size() == 1) {
+            changed.wait(lock, [this] { return released; });
+        }
+        events.push_back(launch.executable + " ends");
+        return Exit{1, "0\n"};
+    }
+
+    //! Whether a second child started within the time given: long enough for an unheld one to start.
+    bool secondStartsWithin(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [this] { return events.size() > 1; });
+    }
+    void waitForFirst() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !events.empty(); });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    bool released = false;
+};
+
+class PgrepAloneTest : public testing::TestWithParam<bool> {};
+
+// The pipeline would count pgrep's "claude" argument as Claude's load, so the two never overlap.
+TEST_P(PgrepAloneTest, APipelineAndPgrepOfTwoClientsNeverRunAtOnce) {
+    bool pgrepFirst = GetParam();
+    HeldChildProcess children;
+    std::shared_mutex pgrepAlone;
+    LoadScout first(children, pgrepAlone);
+    LoadScout second(children, pgrepAlone);
+    auto ask = [pgrepFirst](LoadScout& scout, bool isFirst) {
+        if (isFirst == pgrepFirst) {
+            scout.isClaudeRunning([](bool) {});
+        } else {
+            scout.getClaudeCPUUsage([](double) {});
+        }
+    };
+    std::thread one([&] { ask(first, true); });
+    children.waitForFirst();
+    std::thread two([&] { ask(second, false); });
+    EXPECT_FALSE(children.secondStartsWithin(std::chrono::milliseconds(200)));
+    children.release();
+    one.join();
+    two.join();
+    std::string held = pgrepFirst ? "/usr/bin/pgrep" : "/bin/bash";
+    std::string waiting = pgrepFirst ? "/bin/bash" : "/usr/bin/pgrep";
+    EXPECT_EQ(children.events, (std::vector<std::string>{held + " starts", held + " ends",
+                                                         waiting + " starts", waiting + " ends"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherFirst, PgrepAloneTest, testing::Bool());
+
+TEST(PgrepAloneTest, TwoPipelinesRunAtOnce) {
+    HeldChildProcess children;
+    std::shared_mutex pgrepAlone;
+    LoadScout first(children, pgrepAlone);
+    LoadScout second(children, pgrepAlone);
+    std::thread one([&] { first.getClaudeCPUUsage([](double) {}); });
+    children.waitForFirst();
+    std::thread two([&] { second.getClaudeCPUUsage([](double) {}); });
+    EXPECT_TRUE(children.secondStartsWithin(std::chrono::seconds(10)));
+    children.release();
+    one.join();
+    two.join();
+}
 
 }  // namespace

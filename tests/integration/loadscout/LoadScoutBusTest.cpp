@@ -12,6 +12,7 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 #include "PrivateSessionBus.h"
@@ -158,10 +159,14 @@ QStringList claudeProcessesOfOthers(const QString& ownProgramDirectory) {
 }
 
 // A CPU loop under the given process name: a copy of the shell under that name. Killed and reaped when
-// it goes, however the test ends.
+// it goes, however the test ends; killed by the kernel when the test process dies without unwinding
+// (a signal, ctest's timeout), so no stray claude outlives it.
 class NamedBusyProcess {
   public:
-    NamedBusyProcess(const QString& program) { process.start(program, {"-c", "while :; do :; done"}); }
+    explicit NamedBusyProcess(const QString& program) {
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(program, {"-c", "while :; do :; done"});
+    }
     NamedBusyProcess(const NamedBusyProcess&) = delete;
     NamedBusyProcess& operator=(const NamedBusyProcess&) = delete;
     ~NamedBusyProcess() { stop(); }
@@ -177,6 +182,17 @@ class NamedBusyProcess {
   private:
     QProcess process;
 };
+
+// Gone, or a zombie that nobody reaped yet (as under an init that reaps only its own children).
+bool hasExited(long pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    QByteArray fields = stat.readAll();
+    qsizetype end = fields.lastIndexOf(')');  // the name in parentheses may hold anything
+    return end >= 0 && fields.mid(end + 2, 1) == "Z";
+}
 
 class LoadScoutBusTest : public testing::Test {
   protected:
@@ -333,6 +349,31 @@ TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnsw
     EXPECT_EQ(threads.captured(1).toInt(), 9);
 }
 
+TEST_F(LoadScoutBusTest, AClientLeavingMidRequestLeavesTheServiceServingTheOthers) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& leaving = connect();
+    EXPECT_EQ(cpuOf(leaving), 0.0);
+    long service = servicePid();
+    ASSERT_GT(service, 0);
+
+    Answers answers;
+    auto proxy = leaving.remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    for (int i = 0; i < 3; ++i) {
+        proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+        proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
+    }
+    leaving.invalidate();
+    ASSERT_TRUE(waitUntil([&] { return answers.count() == 6; }));
+    settle();
+    EXPECT_EQ(answers.count(), 6u);  // each request once, as a reply or an error
+
+    ServiceConnection& staying = connect();
+    EXPECT_EQ(cpuOf(staying), 0.0);
+    EXPECT_EQ(runningOf(staying), false);
+    EXPECT_EQ(servicePid(), service);
+}
+
 TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStartsItAgain) {
     startBus(LOADSCOUT_PATH);
     client = ProcessMonitorClient::create({loop, console, connector}, serviceName.toStdString());
@@ -411,7 +452,7 @@ TEST_F(LoadScoutBusTest, AnIdleServiceExitsAndTheNextRequestStartsItAgain) {
     long first = servicePid();
     ASSERT_GT(first, 0);
     ASSERT_TRUE(waitUntil([] { return !serviceHasOwner(); }));
-    ASSERT_TRUE(waitUntil([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) << "it did not exit";
+    ASSERT_TRUE(waitUntil([&] { return hasExited(first); })) << "it did not exit";
     EXPECT_EQ(cpuOf(connection), 0.0);
     EXPECT_NE(servicePid(), first);
 }

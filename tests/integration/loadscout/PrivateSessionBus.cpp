@@ -1,6 +1,8 @@
 #include "PrivateSessionBus.h"
 
 #include <QFile>
+#include <signal.h>
+#include <sys/prctl.h>
 
 PrivateSessionBus::PrivateSessionBus(QString serviceDirectory)
     : serviceDirectory(std::move(serviceDirectory)) {}
@@ -53,6 +55,8 @@ bool PrivateSessionBus::launchDaemon() {
 
     daemon = std::make_unique<QProcess>();
     daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Gone with the test process, however that ends; the bus then ends the services it started.
+    daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon->start("dbus-daemon",
                   {"--nofork", "--nopidfile", "--config-file=" + configPath, "--print-address=1"});
     if (!daemon->waitForStarted(5000)) {
