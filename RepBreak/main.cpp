@@ -1,7 +1,6 @@
 // The composition root: the real ports of this desktop, handed to the application.
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "platform/linux/app/QtShortTimeFormatter.h"
 #include "platform/linux/console/StdoutConsole.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 #include "platform/linux/input/LinuxInputMonitors.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         return ProcessMonitorClient::create({mainLoop, console, connector}, serviceName);
     });
 
-    FreedesktopNotifications notifications(QDBusConnection::sessionBus(), REPBREAK_DISPLAY_NAME,
+    SessionBusLink notificationBus("repbreak-notifications");
+    FreedesktopNotifications notifications(notificationBus, REPBREAK_DISPLAY_NAME,
                                            QString::fromStdString(bundleIdentifier));
     QtAlerts alerts;
     QtSettings settings("RepBreak");

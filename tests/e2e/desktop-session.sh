@@ -1,11 +1,16 @@
 # Sourced by the end-to-end scripts: a private desktop session (Xvfb, openbox, an XEmbed tray, a
 # notification daemon and a session bus whose service folder is given), started and stopped by PID.
 # Needs: $work (an empty temp folder). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
+# The bus listens on a fixed socket, so a restarted one (session_restart_bus) has the same address.
 
 session_pids=()
+bus_pid=
+dunst_pid=
 session_fail() { echo "FAIL: $*" >&2; exit 1; }
 session_stop() {
   local pid
+  session_stop_dunst
+  [[ -n $bus_pid ]] && session_pids+=("$bus_pid") && bus_pid=
   for (( i = ${#session_pids[@]} - 1; i >= 0; i-- )); do
     pid=${session_pids[i]}
     kill -TERM "$pid" 2>/dev/null
@@ -41,14 +46,12 @@ session_start() {  # service-folder
   cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:dir=$work/run</listen><auth>EXTERNAL</auth>
+<busconfig><type>session</type><listen>unix:path=$work/run/bus</listen><auth>EXTERNAL</auth>
  <servicedir>$services</servicedir>
  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
  <allow own="*"/></policy></busconfig>
 CONF
-  dbus-daemon --config-file="$work/bus.conf" --fork --print-address=5 --print-pid=6 5>"$work/bus.address" \
-    6>"$work/bus.pid" || session_fail "dbus-daemon did not start"
-  session_pids+=($(cat "$work/bus.pid"))
+  session_start_bus
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -57,8 +60,41 @@ CONF
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$work/tray.log" 2>&1 &
   session_pids+=($!)
   wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || session_fail "trayer did not start"
-  dunst >"$work/dunst.log" 2>&1 &
-  session_pids+=($!)
-  wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
-    org.freedesktop.Notifications.GetServerInformation || session_fail "dunst did not take the notification name"
+  session_start_dunst
+}
+
+session_start_bus() {
+  dbus-daemon --config-file="$work/bus.conf" --fork --print-address=5 --print-pid=6 5>"$work/bus.address" \
+    6>"$work/bus.pid" || session_fail "dbus-daemon did not start"
+  bus_pid=$(cat "$work/bus.pid")
+}
+
+session_restart_bus() {  # a new daemon on the old socket path; only the server GUID differs
+  kill -KILL "$bus_pid" 2>/dev/null
+  # Gone, or a zombie: a forked daemon's parent here may never reap it.
+  for _ in $(seq 50); do [[ $(awk '{print $3}' "/proc/$bus_pid/stat" 2>/dev/null) =~ ^[^Z]$ ]] || break; sleep 0.1; done
+  rm -f "$work/run/bus"
+  session_start_bus
+  # Our own tools check the server's GUID in the address; the application under test must cope without.
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+}
+
+notification_server_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
+    org.freedesktop.Notifications.GetServerInformation
+}
+
+session_start_dunst() {
+  dunst >>"$work/dunst.log" 2>&1 &
+  dunst_pid=$!
+  wait_for 10 notification_server_up || session_fail "dunst did not take the notification name"
+}
+
+session_stop_dunst() {
+  [[ -n $dunst_pid ]] || return 0
+  kill -TERM "$dunst_pid" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$dunst_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$dunst_pid" 2>/dev/null
+  wait "$dunst_pid" 2>/dev/null
+  dunst_pid=
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 #include "tests/shell/ShellHarness.h"
 
@@ -41,11 +42,12 @@ class PrivateSession {
         QString config = folder.filePath("bus.conf");
         QFile file(config);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        // A fixed socket, so a restarted bus is found at the same address.
         file.write(
             ("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\"><busconfig><type>session</type>"
-             "<listen>unix:dir=" +
-             folder.path() +
+             "<listen>unix:path=" +
+             folder.filePath("bus") +
              "</listen><auth>EXTERNAL</auth>"
              "<servicedir>" +
              folder.path() +
@@ -55,44 +57,30 @@ class PrivateSession {
              "</busconfig>")
                 .toUtf8());
         file.close();
-        bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
-        EXPECT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
-        address = QString::fromUtf8(bus.readLine()).trimmed();
+        // Identical notifications would otherwise be stacked into one.
+        QDir(folder.path()).mkpath("dunst");
+        QFile rc(folder.filePath("dunst/dunstrc"));
+        EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
+        rc.write("[global]\nstack_duplicates = false\nnotification_limit = 0\n");
+        rc.close();
+        startBus();
         if (withDaemon) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("DISPLAY", display);
-            environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
-            environment.insert("HOME", folder.path());
-            environment.insert("XDG_CONFIG_HOME", folder.path());
-            // Identical notifications would otherwise be stacked into one.
-            QDir(folder.path()).mkpath("dunst");
-            QFile rc(folder.filePath("dunst/dunstrc"));
-            EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
-            rc.write("[global]\nstack_duplicates = false\nnotification_limit = 0\n");
-            rc.close();
-            dunst.setProcessEnvironment(environment);
-            dunst.start("dunst", {});
-            EXPECT_TRUE(dunst.waitForStarted(5000)) << "dunst is missing";
-            connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "test"));
-            EXPECT_TRUE(waitUntil([&] {
-                return connection->interface()->isServiceRegistered("org.freedesktop.Notifications").value();
-            })) << "dunst did not take its name";
-        } else {
-            connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "test"));
+            startDunst();
         }
-        EXPECT_TRUE(connection->isConnected());
+    }
+    //! A new daemon on the same socket (its address differs only in the server GUID), dunst on it again.
+    void restartBus() {
+        stop(dunst);
+        stop(bus);
+        QFile::remove(folder.filePath("bus"));
+        startBus();
+        startDunst();
     }
     ~PrivateSession() {
         connection.reset();
         QDBusConnection::disconnectFromBus("test");
         for (QProcess* process : {&dunst, &bus, &xvfb}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(3000)) {
-                    process->kill();
-                    process->waitForFinished(1000);
-                }
-            }
+            stop(*process);
         }
     }
     //! dunstctl's answer on this session.
@@ -108,14 +96,48 @@ class PrivateSession {
 
     QTemporaryDir folder;
     QProcess xvfb, bus, dunst;
+    QString config = folder.filePath("bus.conf");
     QString display, address;
     std::unique_ptr<QDBusConnection> connection;
+
+  private:
+    void startBus() {
+        connection.reset();
+        QDBusConnection::disconnectFromBus("test");
+        bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
+        EXPECT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "test"));
+        EXPECT_TRUE(connection->isConnected());
+    }
+    void startDunst() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        environment.insert("HOME", folder.path());
+        environment.insert("XDG_CONFIG_HOME", folder.path());
+        dunst.setProcessEnvironment(environment);
+        dunst.start("dunst", {});
+        EXPECT_TRUE(dunst.waitForStarted(5000)) << "dunst is missing";
+        EXPECT_TRUE(waitUntil([&] {
+            return connection->interface()->isServiceRegistered("org.freedesktop.Notifications").value();
+        })) << "dunst did not take its name";
+    }
+    static void stop(QProcess& process) {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(1000);
+            }
+        }
+    }
 };
 
 // The delegate on fakes, but posting to a real notification server.
 struct NotifyingShell {
-    explicit NotifyingShell(QDBusConnection bus)
-        : notifications(std::move(bus), "Rep-Break", "dev.repbreak.RepBreak") {
+    explicit NotifyingShell(const QString& address)
+        : link("notifications-test", address), notifications(link, "Rep-Break", "dev.repbreak.RepBreak") {
         h.delegate =
             AppDelegate::create({h.loop, h.console, h.application, h.trust, h.statusBar, notifications,
                                  h.alerts, h.bundle, h.workspace, h.input, h.settings, h.timeFormatter,
@@ -139,12 +161,13 @@ struct NotifyingShell {
         h.loop.runPosted();
     }
     ShellHarness h;
+    SessionBusLink link;
     FreedesktopNotifications notifications;
 };
 
 TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
     PrivateSession session(true);
-    NotifyingShell shell(*session.connection);
+    NotifyingShell shell(session.address);
     EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
 
     shell.trigger();
@@ -166,9 +189,28 @@ TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
     }
 }
 
+TEST(NotificationsOnDunst, AfterTheBusRestartsTheNextNotificationReachesTheNewServer) {
+    PrivateSession session(true);
+    NotifyingShell shell(session.address);
+    EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
+    shell.trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell.notifications.delivered().size() == 1; }));
+
+    session.restartBus();
+    // While dunst came back, Qt's loop ran and saw the old bus's socket close.
+    shell.trigger();
+    ASSERT_TRUE(waitUntil([&] { return shell.notifications.delivered().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return session.dunstctl({"count", "displayed"}) == "1";
+    })) << session.dunstctl({"count", "displayed"}).toStdString();
+    for (const auto& entry : shell.h.console.entries()) {
+        EXPECT_EQ(entry.find("Failed to show notification"), std::string::npos) << entry;
+    }
+}
+
 TEST(NotificationsOnDunst, WithoutAServerTheErrorsAreLoggedAndThePanelStillShows) {
     PrivateSession session(false);
-    NotifyingShell shell(*session.connection);
+    NotifyingShell shell(session.address);
     const std::string unknown =
         "org.freedesktop.DBus.Error.ServiceUnknown: The name org.freedesktop.Notifications was not provided "
         "by "

@@ -33,11 +33,9 @@ void whenFinished(const QDBusPendingCall& call, const std::shared_ptr<bool>& ali
 
 }  // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString applicationName,
+FreedesktopNotifications::FreedesktopNotifications(SessionBusLink& bus, QString applicationName,
                                                    QString desktopEntry)
-    : bus(std::move(bus)),
-      applicationName(std::move(applicationName)),
-      desktopEntry(std::move(desktopEntry)) {}
+    : bus(bus), applicationName(std::move(applicationName)), desktopEntry(std::move(desktopEntry)) {}
 
 FreedesktopNotifications::~FreedesktopNotifications() {
     alive.reset();
@@ -49,7 +47,7 @@ FreedesktopNotifications::~FreedesktopNotifications() {
 void FreedesktopNotifications::requestAuthorization(int, AuthorizationCompletion completion) {
     // The server decides what it shows; that it answers is all the permission this desktop has.
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "GetServerInformation");
-    whenFinished(bus.asyncCall(call), alive, [this, completion](const QDBusPendingCall& done) {
+    whenFinished(bus.connection().asyncCall(call), alive, [this, completion](const QDBusPendingCall& done) {
         QDBusPendingReply<QString, QString, QString, QString> reply = done;
         if (reply.isError()) {
             completion(false, describe(reply.error()));
@@ -66,7 +64,7 @@ void FreedesktopNotifications::withCapabilities(std::function<void(const QString
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "GetCapabilities");
-    whenFinished(bus.asyncCall(call), alive, [this, then](const QDBusPendingCall& done) {
+    whenFinished(bus.connection().asyncCall(call), alive, [this, then](const QDBusPendingCall& done) {
         QDBusPendingReply<QStringList> reply = done;
         if (!reply.isError()) {
             capabilities = reply.value();
@@ -90,7 +88,7 @@ void FreedesktopNotifications::add(const std::string& identifier, const Content&
     call << applicationName << 0u << desktopEntry << QString::fromStdString(content.title) << body
          << QStringList() << hints << -1;
     bool wantsSound = content.playsDefaultSound;
-    whenFinished(bus.asyncCall(call), alive,
+    whenFinished(bus.connection().asyncCall(call), alive,
                  [this, identifier, completion, wantsSound](const QDBusPendingCall& done) {
                      QDBusPendingReply<uint> reply = done;
                      if (reply.isError()) {

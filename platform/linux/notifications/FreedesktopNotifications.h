@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,16 +9,18 @@
 #include <string>
 
 #include "platform/Notifications.h"
+#include "platform/linux/dbus/SessionBusLink.h"
 
 struct ca_context;
 
 // User notifications through the org.freedesktop.Notifications server on the session bus. A server that
 // answers counts as authorisation; every request is a new notification. Servers that cannot play sounds
-// (dunst, say) get the sound played here instead, through libcanberra. Main thread only.
+// (dunst, say) get the sound played here instead, through libcanberra. Each call goes out on the link's
+// connection as it is then, so a restarted bus and a server that came back are used again. Main thread.
 class FreedesktopNotifications final : public Notifications {
   public:
     //! `desktopEntry` names the application's desktop file, without ".desktop".
-    FreedesktopNotifications(QDBusConnection bus, QString applicationName, QString desktopEntry);
+    FreedesktopNotifications(SessionBusLink& bus, QString applicationName, QString desktopEntry);
     ~FreedesktopNotifications() override;
     FreedesktopNotifications(const FreedesktopNotifications&) = delete;
     FreedesktopNotifications& operator=(const FreedesktopNotifications&) = delete;
@@ -36,7 +37,7 @@ class FreedesktopNotifications final : public Notifications {
     void withCapabilities(std::function<void(const QStringList&)> then);
     void playSound();
 
-    QDBusConnection bus;
+    SessionBusLink& bus;
     QString applicationName;
     QString desktopEntry;
     std::optional<QStringList> capabilities;
