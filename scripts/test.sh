@@ -56,6 +56,7 @@ plain_suite() {
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 }
 
+# The fault-injection run (label faults) stays in the plain stage: it alone would add minutes here.
 asan_suite() {
   configure_and_build "$asan_build" -DREPBREAK_SANITIZE=address,undefined "${sanitizer_flags[@]}" || return 1
   reset_sanitizer_reports "$asan_build" || return 1
@@ -64,7 +65,8 @@ asan_suite() {
   (cd "$asan_build" &&
     ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=1
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui|e2e|long)$') ||
+    status=1
   sanitizer_reports "$asan_build" || status=1
   return $status
 }
