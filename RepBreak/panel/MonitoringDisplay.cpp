@@ -58,16 +58,7 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
         },
         this);
     header->addWidget(dot);
-    auto* close = new PaintedButton(
-        QSize(22, 22),
-        [this](QPainter& p, const QRect& r) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Palette::withOpacity(Qt::white, 0.1));
-            p.drawEllipse(QRectF(r));
-            this->symbols.draw(p, QRectF(r), "xmark", 10, Palette::gray());
-        },
-        std::move(onClose), this);
-    close->setObjectName("close");
+    auto* close = PaintedButton::closeButton(symbols, std::move(onClose), this);
     close->setToolTip("Dismiss for this session");
     header->addWidget(close);
     root->addLayout(header);

@@ -27,16 +27,7 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, Callback onClose, Callbac
     header->addWidget(
         new PanelText("REP-BREAK", PanelStyle::monoFont(14, QFont::Bold), PanelStyle::cyanToMagenta, this));
     header->addStretch();
-    auto* close = new PaintedButton(
-        QSize(22, 22),
-        [this](QPainter& p, const QRect& r) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Palette::withOpacity(Qt::white, 0.1));
-            p.drawEllipse(QRectF(r));
-            this->symbols.draw(p, QRectF(r), "xmark", 10, Palette::gray());
-        },
-        std::move(onClose), this);
-    close->setObjectName("close");
+    auto* close = PaintedButton::closeButton(symbols, std::move(onClose), this);
     header->addWidget(close);
     root->addLayout(header);
     root->addStretch();
