@@ -21,14 +21,6 @@ std::string sample(const std::string& cpu, const std::string& sustained, const s
            " | supported: " + (supported ? "true" : "false") + " | active: " + (active ? "true" : "false");
 }
 
-Lines concat(std::initializer_list<Lines> parts) {
-    Lines out;
-    for (const auto& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 std::string working(const std::string& cpu) {
     return "🔍 [VibeDetector] Claude ACTIVELY WORKING (CPU: " + cpu + "%)";
 }

@@ -15,14 +15,6 @@ const std::string typingCancelsWorkout =
 const std::string missingMonitor =
     "\u26A0\uFE0F [VibeDetector] Global monitor returned nil. Accessibility permissions likely missing.";
 
-Lines concat(std::initializer_list<Lines> parts) {
-    Lines out;
-    for (const auto& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 // A busy Claude (the service answers 10 %) with Terminal in front from the start: the verdict turns true
 // at the third sample, 3.0 s after start, which enters Terminal.
 struct BusyTerminal : ::testing::Test {

@@ -61,6 +61,15 @@ struct DetectorHarness {
 
 // The texts the detector prints, as the tests expect them.
 namespace DetectorText {
+//! The parts one after another: the expected entries of several steps.
+inline std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
 inline const std::string stopped = "\u23F9 [VibeDetector] Stopped monitoring";
 
 inline std::vector<std::string> startBlock() {
