@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "RepBreak/detection/ProcessMonitorClient.h"
+#include "RepBreak/history/HistoryDatabase.h"
+#include "RepBreak/history/SQLiteHistoryStore.h"
+#include "RepBreak/history/StatsCommand.h"
+#include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelFactory.h"
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/shell/QtTrainerViewFactory.h"
@@ -33,6 +38,10 @@
 #include "platform/linux/x11/X11Workspace.h"
 
 int main(int argc, char** argv) {
+    if (auto code =
+            StatsCommand::runIfAsked(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr)) {
+        return *code;
+    }
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName("RepBreak");
     QApplication::setOrganizationName("RepBreak");
@@ -68,10 +77,15 @@ int main(int argc, char** argv) {
     WorkoutDurationSetting workoutDuration(settings);
     QtShortTimeFormatter timeFormatter;
 
+    SQLiteHistoryStore historyStore(
+        {mainLoop, console}, HistoryDatabase::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    auto history = WorkoutHistory::create({mainLoop, console, historyStore});
+    history->open();
+
     Symbols symbols(console);
     SystemRandomSource random;
     ExerciseCatalogue catalogue(random);
-    QtTrainerViewFactory trainerViews({mainLoop, console, catalogue, symbols});
+    QtTrainerViewFactory trainerViews({mainLoop, console, catalogue, symbols, history.get()});
     FloatingPanelFactory panelWindows;
     QtScreens screens;
     QtStatusBar statusBar(
@@ -79,7 +93,7 @@ int main(int argc, char** argv) {
 
     RepBreakApp app({mainLoop, console, application, accessibilityTrust, statusBar, notifications, alerts,
                      bundle, *workspace, *inputMonitors, settings, timeFormatter, panelWindows, screens,
-                     trainerViews, processMonitor},
+                     trainerViews, processMonitor, history.get()},
                     workoutDuration);
     statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();

@@ -111,8 +111,8 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     }
     if (newMode == TrainerViewMode::workout && !workout) {
         workout = new WorkoutView(
-            {ports.mainLoop, ports.console, ports.catalogue}, ports.symbols, [this] { finishWorkout(); },
-            [this] { finishWorkout(); }, this);
+            {ports.mainLoop, ports.console, ports.catalogue, ports.journal}, ports.symbols,
+            [this] { finishWorkout(); }, [this] { finishWorkout(); }, this);
         workout->setGeometry(rect());
     }
     mode = newMode;
@@ -160,10 +160,17 @@ void TrainerVibeView::dismissSession() {
 }
 
 void TrainerVibeView::acceptWorkout() {
+    if (ports.journal) {
+        ports.journal->promptAccepted();
+    }
     setMode(TrainerViewMode::workout);
 }
 
 void TrainerVibeView::declineWorkout() {
+    // Before the detector's reset, which the history would otherwise take for the user coming back.
+    if (ports.journal) {
+        ports.journal->promptDeclined();
+    }
     setMode(TrainerViewMode::monitoring);
     skipWait();
     call(onExitWorkout);

@@ -8,6 +8,7 @@
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/panel/TrainerViewMode.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
+#include "RepBreak/workout/WorkoutJournal.h"
 #include "platform/Console.h"
 #include "platform/MainLoop.h"
 #include "platform/Published.h"
@@ -27,6 +28,7 @@ class TrainerVibeView : public QWidget {
         Console& console;
         const ExerciseCatalogue& catalogue;
         Symbols& symbols;
+        WorkoutJournal* journal = nullptr;  // hears the prompt's answers and the workouts' ends
     };
     using Callback = std::function<void()>;
 

@@ -187,6 +187,9 @@ void AppDelegate::setupVibeDetector() {
             }
         });
     };
+    if (ports.history) {
+        ports.history->watch(detector->currentState);
+    }
     // The settings window's stored duration is the detector's starting point.
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
 }
@@ -223,6 +226,21 @@ void AppDelegate::setupMenuBar() {
         }
     });
     rebuildMenu();
+    showHistoryInToolTip();
+}
+
+void AppDelegate::showHistoryInToolTip() {
+    if (!ports.history) {
+        return;
+    }
+    auto show = [weak = weak_from_this()](const std::optional<HistorySummary>& summary) {
+        if (auto self = weak.lock(); self && self->item) {
+            self->item->setToolTip(summary ? std::to_string(summary->today) + " workouts today"
+                                           : "Rep-Break");
+        }
+    };
+    show(ports.history->summary.get());
+    historySubscription = ports.history->summary.subscribe(show);
 }
 
 void AppDelegate::setupNotifications() {
@@ -329,6 +347,9 @@ void AppDelegate::handleWorkoutTriggered() {
     }
     ports.console.print(workoutBox());
     sendWorkoutNotification();
+    if (ports.history) {
+        ports.history->promptOffered();
+    }
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
             self.panel->enterWorkoutMode();

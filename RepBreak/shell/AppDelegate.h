@@ -6,6 +6,7 @@
 
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
 #include "platform/AccessibilityTrust.h"
@@ -50,6 +51,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         Screens& screens;
         TrainerViewFactory& trainerViews;
         std::shared_ptr<Lazy<ProcessMonitorClient>> processMonitor;
+        WorkoutHistory* history = nullptr;  // none: nothing is recorded
     };
 
     static std::shared_ptr<AppDelegate> create(Ports ports);
@@ -104,6 +106,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     std::string snoozeEndText() const;
     //! Runs the task later on the main loop, if this delegate still exists then.
     void postToSelf(std::function<void(AppDelegate&)> task);
+    void showHistoryInToolTip();
 
     Ports ports;
     std::shared_ptr<FloatingPanelController> panel;
@@ -111,4 +114,5 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     std::unique_ptr<StatusItem> item;
     std::unique_ptr<Timer> snoozeTimer;
     std::optional<Instant> snoozeEnd;
+    Subscription historySubscription;
 };

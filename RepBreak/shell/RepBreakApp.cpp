@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "RepBreak/history/HistoryView.h"
+
 RepBreakApp::RepBreakApp(AppDelegate::Ports ports, WorkoutDurationSetting& setting)
-    : setting(setting), appDelegate(AppDelegate::create(std::move(ports))) {}
+    : setting(setting), history(ports.history), appDelegate(AppDelegate::create(std::move(ports))) {}
 
 int RepBreakApp::run() {
     appDelegate->applicationDidFinishLaunching();
@@ -22,6 +24,9 @@ void RepBreakApp::openSettings() {
                 delegate->workoutDurationSettingChanged(seconds);
             }
         });
+        if (history) {
+            settingsView->appendSection(new HistoryView(history->summary));
+        }
     }
     settingsView->show();
     settingsView->raise();

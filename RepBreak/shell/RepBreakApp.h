@@ -26,6 +26,7 @@ class RepBreakApp {
 
   private:
     WorkoutDurationSetting& setting;
+    WorkoutHistory* history;
     std::shared_ptr<AppDelegate> appDelegate;
     std::unique_ptr<SettingsView> settingsView;
 };

@@ -70,6 +70,13 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
     });
 }
 
+void SettingsView::appendSection(QWidget* section) {
+    int height = this->height() + layout()->spacing() +
+                 section->sizeHint().expandedTo(section->minimumSize()).height();
+    layout()->addWidget(section);
+    setFixedSize(width(), height);
+}
+
 void SettingsView::showValue(double seconds) {
     durationLabel->setText(
         QString::fromStdString("Trigger after: " + NumberText::truncated(seconds) + "s of waiting"));

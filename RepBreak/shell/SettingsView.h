@@ -15,6 +15,9 @@ class SettingsView : public QWidget {
     SettingsView(WorkoutDurationSetting& setting, std::function<void(double seconds)> onChange,
                  QWidget* parent = nullptr);
 
+    //! Adds a section below the others; the window grows by its height.
+    void appendSection(QWidget* section);
+
     QSlider* slider() const { return durationSlider; }
     QLabel* label() const { return durationLabel; }
 

@@ -45,6 +45,9 @@ void WorkoutViewModel::completeWorkout() {
     isActive = false;
     isComplete = true;
     ports.console.print("\u2705 [Workout] Completed: " + currentExercise.get().name);
+    if (ports.journal) {
+        ports.journal->exerciseCompleted(currentExercise.get());
+    }
     std::weak_ptr<WorkoutViewModel> weak = weak_from_this();
     ports.mainLoop.postAfter(Seconds(1.5), [weak] {
         if (auto self = weak.lock()) {
@@ -64,6 +67,9 @@ void WorkoutViewModel::shuffleExercise() {
 }
 
 void WorkoutViewModel::skipExercise() {
+    if (ports.journal && isActive.get()) {
+        ports.journal->exerciseSkipped(currentExercise.get());
+    }
     invalidateTimer();
     shuffleExercise();
 }

@@ -6,6 +6,7 @@
 
 #include "RepBreak/workout/Exercise.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
+#include "RepBreak/workout/WorkoutJournal.h"
 #include "platform/Console.h"
 #include "platform/MainLoop.h"
 #include "platform/Published.h"
@@ -19,6 +20,7 @@ class WorkoutViewModel : public std::enable_shared_from_this<WorkoutViewModel> {
         MainLoop& mainLoop;
         Console& console;
         const ExerciseCatalogue& catalogue;
+        WorkoutJournal* journal = nullptr;  // hears completions and skips, when set
     };
 
     //! Ready, with a random exercise from the whole catalogue.

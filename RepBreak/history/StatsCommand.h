@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "RepBreak/history/HistorySummary.h"
+
+// `repbreak --stats [--json]`: the last days of the workout history on standard output, read without
+// starting the application.
+class StatsCommand {
+  public:
+    //! The command's exit code when the arguments ask for it, else none (the application starts).
+    static std::optional<int> runIfAsked(const std::vector<std::string>& arguments, std::ostream& out,
+                                         std::ostream& errors);
+
+    //! Reads the history at the path (an absent file is an empty history) as seen on the given day.
+    static int run(const std::string& path, const std::string& today, bool json, std::ostream& out,
+                   std::ostream& errors);
+
+    static std::string table(const HistorySummary& summary);
+    static std::string json(const HistorySummary& summary);
+};

@@ -1,0 +1,157 @@
+#include "RepBreak/history/WorkoutHistory.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/LocalTime.h"
+
+namespace {
+
+std::string describe(const WorkoutRecord& record) {
+    std::string text(outcomeName(record.outcome));
+    if (record.exercise) {
+        text += " " + *record.exercise + " (" + record.category.value_or("") + ", " +
+                std::to_string(record.durationSeconds.value_or(0)) + "s)";
+    } else if (record.outcome == WorkoutOutcome::unanswered) {
+        text += " for " + std::to_string(record.durationSeconds.value_or(0)) + "s";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<WorkoutHistory> WorkoutHistory::create(Ports ports) {
+    return std::shared_ptr<WorkoutHistory>(new WorkoutHistory(ports));
+}
+
+WorkoutHistory::WorkoutHistory(Ports ports) : ports(ports) {}
+
+std::string WorkoutHistory::today() const {
+    return LocalTime::format(ports.mainLoop.now(), "%Y-%m-%d");
+}
+
+void WorkoutHistory::open() {
+    std::weak_ptr<WorkoutHistory> weak = weak_from_this();
+    ports.store.open(
+        [weak](std::optional<std::vector<HistoryDay>> stored) {
+            if (auto self = weak.lock()) {
+                self->loaded(std::move(stored));
+            }
+        },
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->lost();
+            }
+        });
+    // The day rolls over at local midnight; a minute late is soon enough for "today".
+    dayTimer = ports.mainLoop.scheduleRepeating(Seconds(60), [weak] {
+        if (auto self = weak.lock(); self && self->shownDay != self->today()) {
+            self->refresh();
+        }
+    });
+}
+
+void WorkoutHistory::loaded(std::optional<std::vector<HistoryDay>> stored) {
+    if (!stored) {
+        lost();
+        return;
+    }
+    // Records made while the store was being read are already counted here; the read did not see them.
+    for (const HistoryDay& day : *stored) {
+        HistoryDay& into = days.try_emplace(day.day, HistoryDay{day.day}).first->second;
+        into.add(WorkoutOutcome::completed, day.completed);
+        into.add(WorkoutOutcome::skipped, day.skipped);
+        into.add(WorkoutOutcome::declined, day.declined);
+        into.add(WorkoutOutcome::unanswered, day.unanswered);
+    }
+    isLoaded = true;
+    refresh();
+    const HistorySummary& now = *summary.get();
+    ports.console.print("📊 [Rep-Break] History loaded: " + std::to_string(now.today) + " completed today, streak " +
+                        std::to_string(now.streak) + " days");
+}
+
+void WorkoutHistory::lost() {
+    usable = false;
+    isLoaded = false;
+    days.clear();
+    pendingPrompts.clear();
+    summary = std::nullopt;
+}
+
+void WorkoutHistory::refresh() {
+    shownDay = today();
+    if (usable && isLoaded) {
+        summary = HistorySummary::of(days, shownDay);
+    }
+}
+
+void WorkoutHistory::watch(Published<VibeState>& detectorState) {
+    std::weak_ptr<WorkoutHistory> weak = weak_from_this();
+    stateSubscription = detectorState.subscribe([weak](const VibeState& state) {
+        if (auto self = weak.lock()) {
+            self->stateChanged(state);
+        }
+    });
+}
+
+void WorkoutHistory::stateChanged(const VibeState& state) {
+    if (pendingPrompts.empty() || !(state.is<VibeState::InAIApp>() || state.is<VibeState::Idle>())) {
+        return;
+    }
+    std::vector<Instant> unanswered = std::exchange(pendingPrompts, {});
+    for (Instant offered : unanswered) {
+        WorkoutRecord entry;
+        entry.outcome = WorkoutOutcome::unanswered;
+        entry.durationSeconds =
+            static_cast<std::int64_t>(std::trunc(secondsBetween(offered, ports.mainLoop.now())));
+        record(std::move(entry));
+    }
+}
+
+void WorkoutHistory::promptOffered() {
+    if (usable) {
+        pendingPrompts.push_back(ports.mainLoop.now());
+    }
+}
+
+void WorkoutHistory::promptAccepted() {
+    pendingPrompts.clear();
+}
+
+void WorkoutHistory::promptDeclined() {
+    pendingPrompts.clear();
+    WorkoutRecord entry;
+    entry.outcome = WorkoutOutcome::declined;
+    record(std::move(entry));
+}
+
+void WorkoutHistory::exerciseCompleted(const Exercise& exercise) {
+    WorkoutRecord entry;
+    entry.outcome = WorkoutOutcome::completed;
+    entry.exercise = exercise.name;
+    entry.category = std::string(rawValue(exercise.category));
+    entry.durationSeconds = exercise.duration;
+    record(std::move(entry));
+}
+
+void WorkoutHistory::exerciseSkipped(const Exercise& exercise) {
+    WorkoutRecord entry;
+    entry.outcome = WorkoutOutcome::skipped;
+    entry.exercise = exercise.name;
+    entry.category = std::string(rawValue(exercise.category));
+    entry.durationSeconds = exercise.duration;
+    record(std::move(entry));
+}
+
+void WorkoutHistory::record(WorkoutRecord entry) {
+    if (!usable) {
+        return;
+    }
+    entry.at = ports.mainLoop.now();
+    entry.day = today();
+    days.try_emplace(entry.day, HistoryDay{entry.day}).first->second.add(entry.outcome);
+    ports.store.append(entry);
+    ports.console.print("📊 [Rep-Break] Workout recorded: " + describe(entry));
+    refresh();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RepBreak/detection/VibeState.h"
+#include "RepBreak/history/HistorySummary.h"
+#include "RepBreak/history/WorkoutHistoryStore.h"
+#include "RepBreak/workout/WorkoutJournal.h"
+#include "platform/Console.h"
+#include "platform/MainLoop.h"
+#include "platform/Published.h"
+#include "platform/Timer.h"
+
+// Records how each workout ends and keeps the summary the settings window and the tray show.
+// A prompt offered to the user and answered neither way is recorded as unanswered when the user comes
+// back: when the detector next reports the user in the AI tool (a key press) or out of it (another
+// application in front). Main thread only.
+class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_from_this<WorkoutHistory> {
+  public:
+    struct Ports {
+        MainLoop& mainLoop;
+        Console& console;
+        WorkoutHistoryStore& store;
+    };
+
+    static std::shared_ptr<WorkoutHistory> create(Ports ports);
+    WorkoutHistory(const WorkoutHistory&) = delete;
+    WorkoutHistory& operator=(const WorkoutHistory&) = delete;
+
+    //! Opens the store; the summary includes what it holds once it has been read.
+    void open();
+    //! Follows the detector's state to see the user come back to an unanswered prompt.
+    void watch(Published<VibeState>& detectorState);
+    //! A workout prompt was announced to the user (panel and notification).
+    void promptOffered();
+
+    void exerciseCompleted(const Exercise& exercise) override;
+    void exerciseSkipped(const Exercise& exercise) override;
+    void promptAccepted() override;
+    void promptDeclined() override;
+
+    //! None while there is no history: before the store was read, or when it cannot be used.
+    Published<std::optional<HistorySummary>> summary;
+
+  private:
+    explicit WorkoutHistory(Ports ports);
+    void stateChanged(const VibeState& state);
+    void record(WorkoutRecord record);
+    void loaded(std::optional<std::vector<HistoryDay>> days);
+    void lost();
+    void refresh();
+    std::string today() const;
+
+    Ports ports;
+    bool usable = true;
+    bool isLoaded = false;
+    std::map<std::string, HistoryDay> days;
+    std::vector<Instant> pendingPrompts;
+    std::string shownDay;
+    Subscription stateSubscription;
+    std::unique_ptr<Timer> dayTimer;
+};
