@@ -16,6 +16,7 @@
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/shell/QtTrainerViewFactory.h"
 #include "RepBreak/shell/RepBreakApp.h"
+#include "RepBreak/shell/ShownTextTranslator.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "interface/ProcessMonitorNames.h"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(REPBREAK_DISPLAY_NAME);
     QApplication::setApplicationVersion(REPBREAK_VERSION);
     QApplication::setDesktopFileName(REPBREAK_BUNDLE_IDENTIFIER);
+    ShownTextTranslator translator;
+    if (translator.loadFor(QLocale(), ShownTextTranslator::installedFolder())) {
+        QApplication::installTranslator(&translator);
+    }
 
     StdoutConsole console;
     QtMainLoop mainLoop;

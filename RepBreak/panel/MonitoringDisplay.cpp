@@ -59,7 +59,7 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
         this);
     header->addWidget(dot);
     auto* close = PaintedButton::closeButton(symbols, std::move(onClose), this);
-    close->setToolTip("Dismiss for this session");
+    close->setToolTip(tr("Dismiss for this session"));
     header->addWidget(close);
     root->addLayout(header);
     root->addStretch();
@@ -139,9 +139,10 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     buttons->setContentsMargins(0, 8, 0, 0);
     buttons->setSpacing(12);
     buttons->addStretch();
-    auto* skip = new ActionButton(symbols, "SKIP", "forward.fill", Palette::gray(), std::move(onSkip), this);
+    auto* skip =
+        new ActionButton(symbols, tr("SKIP"), "forward.fill", Palette::gray(), std::move(onSkip), this);
     skip->setObjectName("skip");
-    auto* workout = new ActionButton(symbols, "WORKOUT", "flame.fill", Palette::accentMagenta(),
+    auto* workout = new ActionButton(symbols, tr("WORKOUT"), "flame.fill", Palette::accentMagenta(),
                                      std::move(onWorkout), this);
     workout->setObjectName("workout");
     buttons->addWidget(skip);
@@ -233,11 +234,13 @@ void MonitoringDisplay::render() {
     const auto& app = d->currentApp.get();
     appRow->setVisible(app.has_value());
     appName->setText(app ? toQString(*app) : QString());
-    statusLine->setText(toQString(VibeDetector::statusText(d->currentState.get())));
+    statusLine->setText(
+        QCoreApplication::translate("RepBreak", VibeDetector::statusText(d->currentState.get()).c_str()));
     bool waiting = d->isWaitingForGeneration.get();
     progress->setVisible(waiting);
-    countdown->setText(toQString(NumberText::truncated(d->waitingDuration.get()) + "s / " +
-                                 NumberText::truncated(d->workoutTriggerDuration) + "s until workout"));
+    countdown->setText(tr("%1s / %2s until workout")
+                           .arg(toQString(NumberText::truncated(d->waitingDuration.get())),
+                                toQString(NumberText::truncated(d->workoutTriggerDuration))));
     if (!bar.running) {
         barFraction = std::min(d->waitingDuration.get() / d->workoutTriggerDuration, 1.0);
     }

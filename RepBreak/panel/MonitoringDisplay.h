@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,8 @@ class QTimer;
 // The trainer's monitoring display: title and status dot, the pulsing orb with its scanning arc, the
 // application in front, the status line, the waiting progress and countdown, SKIP and WORKOUT.
 class MonitoringDisplay : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(MonitoringDisplay)
+
   public:
     using Callback = std::function<void()>;
 

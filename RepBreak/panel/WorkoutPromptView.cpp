@@ -52,11 +52,11 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, Callback onClose, Callbac
             p.setFont(first);
             p.setPen(Qt::white);
             p.drawText(QRectF(0, 52, r.width(), firstHeight), Qt::AlignCenter,
-                       "You've been waiting a while...");
+                       tr("You've been waiting a while..."));
             p.setFont(second);
             p.setPen(Palette::withOpacity(Palette::accentCyan(), 0.8));
             p.drawText(QRectF(0, 64 + firstHeight, r.width(), secondHeight), Qt::AlignCenter,
-                       "Perfect time for a quick stretch!");
+                       tr("Perfect time for a quick stretch!"));
         },
         this);
     message->setObjectName("message");
@@ -99,7 +99,7 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, Callback onClose, Callbac
             this->symbols.draw(p, QRectF(c.x() - 12, top, 24, 24), "figure.run", 24, QColor(Qt::white));
             p.setFont(caption);
             p.setPen(Qt::white);
-            p.drawText(QRectF(r.left(), top + 26, r.width(), captionHeight), Qt::AlignCenter, "LET'S GO");
+            p.drawText(QRectF(r.left(), top + 26, r.width(), captionHeight), Qt::AlignCenter, tr("LET'S GO"));
         },
         std::move(onAccept), this);
     letsGo->setObjectName("letsGo");
@@ -109,7 +109,7 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, Callback onClose, Callbac
     QFont notNowFont = PanelStyle::monoFont(9, QFont::Medium);
     QFontMetricsF notNowMetrics(notNowFont);
     auto* notNow = new PaintedButton(
-        QSize(static_cast<int>(notNowMetrics.horizontalAdvance("NOT NOW") + 32),
+        QSize(static_cast<int>(notNowMetrics.horizontalAdvance(tr("NOT NOW")) + 32),
               static_cast<int>(notNowMetrics.height() + 12)),
         [notNowFont](QPainter& p, const QRect& r) {
             QPainterPath capsule;
@@ -117,7 +117,7 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, Callback onClose, Callbac
             p.fillPath(capsule, Palette::withOpacity(Qt::white, 0.05));
             p.setFont(notNowFont);
             p.setPen(Palette::gray());
-            p.drawText(r, Qt::AlignCenter, "NOT NOW");
+            p.drawText(r, Qt::AlignCenter, tr("NOT NOW"));
         },
         std::move(onDecline), this);
     notNow->setObjectName("notNow");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 
@@ -8,6 +9,8 @@ class QVariantAnimation;
 
 // The prompt that offers a workout: LET'S GO with its ripples, NOT NOW, and a close button.
 class WorkoutPromptView : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(WorkoutPromptView)
+
   public:
     using Callback = std::function<void()>;
 

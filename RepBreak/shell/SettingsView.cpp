@@ -26,10 +26,10 @@ QFont mono(QFont::Weight weight, qreal scale) {
 SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(double)> onChange,
                            QWidget* parent)
     : QWidget(parent), setting(setting), onChange(std::move(onChange)) {
-    setWindowTitle("Rep-Break Settings");
+    setWindowTitle(tr("Rep-Break Settings"));
     setFixedSize(350, 180);
 
-    auto* workout = new QGroupBox("Workout Settings");
+    auto* workout = new QGroupBox(tr("Workout Settings"));
     auto* workoutLayout = new QVBoxLayout(workout);
     durationLabel = new QLabel;
     durationLabel->setFont(mono(QFont::Normal, 1.0));
@@ -42,11 +42,11 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
     workoutLayout->addWidget(durationLabel);
     workoutLayout->addWidget(durationSlider);
 
-    auto* about = new QGroupBox("About");
+    auto* about = new QGroupBox(tr("About"));
     auto* aboutLayout = new QVBoxLayout(about);
     auto* version = new QLabel("Rep-Break v1.0");
     version->setFont(mono(QFont::Normal, 1.0));
-    auto* motto = new QLabel("Developer fitness for the vibe coding era");
+    auto* motto = new QLabel(tr("Developer fitness for the vibe coding era"));
     motto->setFont(mono(QFont::Normal, 0.85));
     motto->setForegroundRole(QPalette::PlaceholderText);
     aboutLayout->addWidget(version);
@@ -79,5 +79,5 @@ void SettingsView::appendSection(QWidget* section) {
 
 void SettingsView::showValue(double seconds) {
     durationLabel->setText(
-        QString::fromStdString("Trigger after: " + NumberText::truncated(seconds) + "s of waiting"));
+        tr("Trigger after: %1s of waiting").arg(QString::fromStdString(NumberText::truncated(seconds))));
 }

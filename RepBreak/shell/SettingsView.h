@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 
@@ -10,6 +11,8 @@ class QSlider;
 
 // The settings window: a slider over the stored trigger duration, and what this application is.
 class SettingsView : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(SettingsView)
+
   public:
     //! `onChange` runs with the new value each time the slider moves, after it was stored.
     SettingsView(WorkoutDurationSetting& setting, std::function<void(double seconds)> onChange,

@@ -24,6 +24,11 @@ QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+//! A text of the exercise catalogue in the user's language; the catalogue keeps the English.
+QString shown(std::string_view text) {
+    return QCoreApplication::translate("RepBreak", std::string(text).c_str());
+}
+
 }  // namespace
 
 QColor WorkoutView::categoryColor(ExerciseCategory category) {
@@ -70,7 +75,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
         this);
     back->setObjectName("back");
     header->addWidget(back);
-    header->addWidget(new PanelText("MICRO-WORKOUT", PanelStyle::monoFont(12, QFont::Bold),
+    header->addWidget(new PanelText(tr("MICRO-WORKOUT"), PanelStyle::monoFont(12, QFont::Bold),
                                     PanelStyle::cyanToMagenta, this));
     header->addStretch();
     root->addLayout(header);
@@ -93,7 +98,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
             QColor color = categoryColor(exercise.category);
             double y = 0;
             // Badge.
-            QString badge = toQString(std::string(rawValue(exercise.category))).toUpper();
+            QString badge = shown(rawValue(exercise.category)).toUpper();
             double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 16;
             QRectF badgeRect((r.width() - badgeWidth) / 2, y, badgeWidth, badgeHeight);
             QPainterPath capsule;
@@ -113,10 +118,10 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
             // Name.
             p.setFont(nameFont);
             p.setPen(Qt::white);
-            p.drawText(QRectF(0, y, r.width(), nameHeight), Qt::AlignCenter, toQString(exercise.name));
+            p.drawText(QRectF(0, y, r.width(), nameHeight), Qt::AlignCenter, shown(exercise.name));
             y += nameHeight + cardSpacing;
             // Instructions: at most two centred lines within 10 px side padding.
-            PanelText lines(toQString(exercise.description), descriptionFont, Palette::gray());
+            PanelText lines(shown(exercise.description), descriptionFont, Palette::gray());
             lines.setMaxLines(2);
             lines.resize(r.width() - 20, lines.heightForWidth(r.width() - 20));
             double textHeight = lines.height();
@@ -174,11 +179,11 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
                                Palette::green());
             p.setFont(niceFont);
             p.setPen(Qt::white);
-            p.drawText(QRectF(0, 48, r.width(), niceHeight), Qt::AlignCenter, "NICE WORK!");
+            p.drawText(QRectF(0, 48, r.width(), niceHeight), Qt::AlignCenter, tr("NICE WORK!"));
             p.setFont(returningFont);
             p.setPen(Palette::gray());
             p.drawText(QRectF(0, 56 + niceHeight, r.width(), returningHeight), Qt::AlignCenter,
-                       "Returning to monitor...");
+                       tr("Returning to monitor..."));
         },
         this);
     completion->setObjectName("completion");
@@ -188,11 +193,11 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
     controls->setSpacing(12);
     controls->addStretch();
     skip = new ActionButton(
-        symbols, "SKIP", "forward.fill", Palette::gray(), [this] { model->skipExercise(); }, this);
+        symbols, tr("SKIP"), "forward.fill", Palette::gray(), [this] { model->skipExercise(); }, this);
     start = new ActionButton(
-        symbols, "START", "play.fill", Palette::accentMagenta(), [this] { model->startWorkout(); }, this);
+        symbols, tr("START"), "play.fill", Palette::accentMagenta(), [this] { model->startWorkout(); }, this);
     shuffle = new ActionButton(
-        symbols, "SHUFFLE", "shuffle", Palette::accentCyan(), [this] { model->shuffleExercise(); }, this);
+        symbols, tr("SHUFFLE"), "shuffle", Palette::accentCyan(), [this] { model->shuffleExercise(); }, this);
     skip->setObjectName("skip");
     start->setObjectName("start");
     shuffle->setObjectName("shuffle");
@@ -209,7 +214,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
     chipRow->addStretch();
     QFont chipFont = PanelStyle::monoFont(7, QFont::Medium);
     for (ExerciseCategory category : allExerciseCategories) {
-        QString label = toQString(std::string(rawValue(category)));
+        QString label = shown(rawValue(category));
         QFontMetricsF metrics(chipFont);
         QSize size(static_cast<int>(std::ceil(metrics.horizontalAdvance(label) + 10)),
                    static_cast<int>(std::ceil(metrics.height() + 6)));
@@ -225,7 +230,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
                 p.drawText(r, Qt::AlignCenter, label);
             },
             [this, category] { model->selectCategory(category); }, chips);
-        chip->setObjectName("chip." + label);
+        chip->setObjectName("chip." + toQString(std::string(rawValue(category))));
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@ class QVariantAnimation;
 // The screen of one micro-workout, 300 x 400: the exercise card, START/SHUFFLE and the category chips
 // before the countdown, the shrinking ring and SKIP during it, and "NICE WORK!" after it. Owns its model.
 class WorkoutView : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(WorkoutView)
+
   public:
     using Callback = std::function<void()>;
 

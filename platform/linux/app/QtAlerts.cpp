@@ -1,14 +1,18 @@
 #include "platform/linux/app/QtAlerts.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
 
 int QtAlerts::runModal(const Alert& alert) {
     QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(alert.messageText));
-    box.setText(QString::fromStdString(alert.messageText));
-    box.setInformativeText(QString::fromStdString(alert.informativeText));
+    auto shown = [](const std::string& text) {
+        return QCoreApplication::translate("RepBreak", text.c_str());
+    };
+    box.setWindowTitle(shown(alert.messageText));
+    box.setText(shown(alert.messageText));
+    box.setInformativeText(shown(alert.informativeText));
     switch (alert.style) {
         case Style::warning:
             box.setIcon(QMessageBox::Warning);
@@ -23,7 +27,7 @@ int QtAlerts::runModal(const Alert& alert) {
     std::vector<QPushButton*> buttons;
     for (const auto& title : alert.buttons) {
         // AcceptRole for all keeps Qt from reordering them; the first stays the default.
-        buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+        buttons.push_back(box.addButton(shown(title), QMessageBox::AcceptRole));
     }
     if (!buttons.empty()) {
         box.setDefaultButton(buttons.front());

@@ -1,5 +1,6 @@
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -75,9 +76,12 @@ void FreedesktopNotifications::withCapabilities(std::function<void(const QString
 
 void FreedesktopNotifications::add(const std::string& identifier, const Content& content,
                                    AddCompletion completion) {
-    QString body = QString::fromStdString(content.subtitle);
+    auto shown = [](const std::string& text) {
+        return QCoreApplication::translate("RepBreak", text.c_str());
+    };
+    QString body = content.subtitle.empty() ? QString() : shown(content.subtitle);
     if (!content.body.empty()) {
-        body += (body.isEmpty() ? "" : "\n") + QString::fromStdString(content.body);
+        body += (body.isEmpty() ? "" : "\n") + shown(content.body);
     }
     QVariantMap hints;
     hints["desktop-entry"] = desktopEntry;

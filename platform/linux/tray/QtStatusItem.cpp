@@ -1,6 +1,7 @@
 #include "platform/linux/tray/QtStatusItem.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeySequence>
 
@@ -42,7 +43,7 @@ void QtStatusItem::setImage(const std::string& symbolName, const std::string& ac
 
 void QtStatusItem::setToolTip(const std::string& text) {
     if (tray) {
-        tray->setToolTip(QString::fromStdString(text));
+        tray->setToolTip(QCoreApplication::translate("RepBreak", text.c_str()));
     }
 }
 
@@ -64,7 +65,7 @@ void QtStatusItem::render(QMenu& into, const std::vector<MenuItem>& items) {
             into.addSeparator();
             continue;
         }
-        QString title = QString::fromStdString(item.title);
+        QString title = QCoreApplication::translate("RepBreak", item.title.c_str());
         if (item.hasSubmenu()) {
             QMenu* submenu = into.addMenu(title);
             render(*submenu, item.submenu);
@@ -101,7 +102,7 @@ void QtStatusItem::setItemTitle(int tag, const std::string& title) {
     item->title = title;
     for (QAction* action : rendered->actions()) {
         if (!action->isSeparator() && !action->menu() && action->data().toInt() == tag) {
-            action->setText(QString::fromStdString(title));
+            action->setText(QCoreApplication::translate("RepBreak", title.c_str()));
             return;
         }
     }
