@@ -235,8 +235,13 @@ void AppDelegate::showHistoryInToolTip() {
     }
     auto show = [weak = weak_from_this()](const std::optional<HistorySummary>& summary) {
         if (auto self = weak.lock(); self && self->item) {
-            self->item->setToolTip(summary ? std::to_string(summary->today) + " workouts today"
-                                           : "Rep-Break");
+            if (!summary) {
+                self->item->setToolTip("Rep-Break");
+            } else {
+                int count = summary->today;
+                self->item->setToolTip(std::to_string(count) +
+                                       (count == 1 ? " workout today" : " workouts today"));
+            }
         }
     };
     show(ports.history->summary.get());

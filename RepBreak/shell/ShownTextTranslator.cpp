@@ -113,7 +113,8 @@ ShownTextTranslator::ShownTextTranslator() {
 }
 
 bool ShownTextTranslator::loadFor(const QLocale& locale, const QString& folder) {
-    return catalogue.load(locale, "repbreak", "_", folder);
+    // English needs its catalogue only for its plural forms; it serves any language without one.
+    return catalogue.load(locale, "repbreak", "_", folder) || catalogue.load("repbreak_en", folder);
 }
 
 QString ShownTextTranslator::installedFolder() {
@@ -136,7 +137,10 @@ QString ShownTextTranslator::fromPattern(const QString& text) const {
             continue;
         }
         if (pattern.counts) {
-            return catalogue.translate(domain, pattern.source, nullptr, match.captured(1).toInt());
+            int count = match.captured(1).toInt();
+            // QCoreApplication fills %n only for the count it was given, which this text had not.
+            return catalogue.translate(domain, pattern.source, nullptr, count)
+                .replace("%n", QString::number(count));
         }
         QString shown = catalogue.translate(domain, pattern.source);
         if (shown.isEmpty()) {

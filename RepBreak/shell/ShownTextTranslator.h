@@ -14,7 +14,8 @@ class ShownTextTranslator final : public QTranslator {
   public:
     ShownTextTranslator();
 
-    //! Loads the catalogue for the locale's languages from the folder; false when there is none.
+    //! Loads the catalogue for the locale's languages from the folder, else the English one; false when
+    //! there is neither.
     bool loadFor(const QLocale& locale, const QString& folder);
     //! The folder of the installed catalogues, beside the executable's bundle.
     static QString installedFolder();

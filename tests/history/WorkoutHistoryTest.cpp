@@ -8,26 +8,11 @@
 #include "RepBreak/history/WorkoutHistory.h"
 #include "platform/testing/RecordingConsole.h"
 #include "platform/testing/VirtualMainLoop.h"
+#include "tests/support/ScriptedHistoryStore.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Answers the read with the days given (none: unusable) on the next main-loop turn; keeps every record.
-class ScriptedStore final : public WorkoutHistoryStore {
-  public:
-    explicit ScriptedStore(MainLoop& loop) : loop(loop) {}
-    void open(Loaded loaded, Lost lost) override {
-        onLost = std::move(lost);
-        loop.post([loaded, days = stored] { loaded(days); });
-    }
-    void append(const WorkoutRecord& record) override { records.push_back(record); }
-
-    MainLoop& loop;
-    std::optional<std::vector<HistoryDay>> stored = std::vector<HistoryDay>{};
-    std::vector<WorkoutRecord> records;
-    Lost onLost;
-};
 
 Exercise neckRolls() {
     Exercise exercise;
@@ -42,7 +27,7 @@ struct Fixture {
 
     VirtualMainLoop loop;  // 2026-12-18 14:05:09, in UTC for these tests
     RecordingConsole console;
-    ScriptedStore store{loop};
+    ScriptedHistoryStore store{loop};
     std::shared_ptr<WorkoutHistory> history = WorkoutHistory::create({loop, console, store});
     Published<VibeState> state{VibeState::idle()};
 };

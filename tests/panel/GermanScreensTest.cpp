@@ -14,6 +14,7 @@
 #include "RepBreak/panel/TrainerVibeView.h"
 #include "RepBreak/panel/WorkoutPromptView.h"
 #include "RepBreak/shell/ShownTextTranslator.h"
+#include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/workout/WorkoutView.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
@@ -185,6 +186,37 @@ TEST(GermanScreens, HistoryChart) {
     }
     EXPECT_EQ(std::vector<QString>(texts.begin(), texts.begin() + 4),
               (std::vector<QString>{"Heute: 1", "Serie: 3 Tage", "Erledigt", "Abgelehnt"}));
+}
+
+TEST(GermanScreens, TextsOfTheToolkitFreeCodeAsShown) {
+    std::vector<std::pair<std::string, QString>> cases{
+        {"Waiting: Terminal...", "Wartet: Terminal …"},
+        {"In: Visual Studio Code", "In: Visual Studio Code"},
+        {"Snoozed until 14:05", "Pausiert bis 14:05"},
+        {"90 seconds", "90 Sekunden"},
+        {"Auto-Respond After (30s)", "Training nach (30 s)"},
+        {"1 workout today", "1 Training heute"},
+        {"3 workouts today", "3 Trainings heute"},
+        {"Waiting in %2 app... 5s", "Wartet in %2 app … 5 s"},
+        {"Scanning for vibe...", "Suche nach dem Vibe …"},
+        {"Time for a micro-workout!", "Zeit für ein Mikro-Training!"},
+        {"Rep-Break", "Rep-Break"},
+        {"Waiting: ", "Waiting: "},
+    };
+    for (const auto& [english, german] : cases) {
+        EXPECT_EQ(shown(english), german) << english;
+    }
+    // Every entry of the tray menu, snoozed and not, is German but for the name.
+    std::function<void(const std::vector<MenuItem>&)> expectGerman = [&](const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+            if (!item.isSeparator && item.title != "Rep-Break") {
+                EXPECT_NE(shown(item.title).toStdString(), item.title);
+            }
+            expectGerman(item.submenu);
+        }
+    };
+    expectGerman(StatusMenu::build(std::string("09:00"), 45.0).items);
+    expectGerman(StatusMenu::build(std::nullopt, std::nullopt).items);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "RepBreak/panel/PanelText.h"
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
+#include "RepBreak/workout/WorkoutJournal.h"
 #include "RepBreak/workout/WorkoutView.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
@@ -283,6 +284,71 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
     f.harness.loop.advance(Seconds(1.5));
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
     EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Marks each report in the console, among the detector's state changes.
+class MarkingJournal final : public WorkoutJournal {
+  public:
+    explicit MarkingJournal(RecordingConsole& console) : console(console) {}
+    void exerciseCompleted(const Exercise& e) override { console.mark("onCompleted(" + e.name + ")"); }
+    void exerciseSkipped(const Exercise& e) override { console.mark("onSkipped(" + e.name + ")"); }
+    void promptAccepted() override { console.mark("onAccepted"); }
+    void promptDeclined() override { console.mark("onDeclined"); }
+    RecordingConsole& console;
+};
+
+TEST(TrainerVibeView, ReportsThePromptsAnswersAndTheWorkoutsEnds) {
+    DetectorHarness harness;
+    SystemRandomSource random;
+    ExerciseCatalogue catalogue{random};
+    Symbols symbols{harness.console};
+    MarkingJournal journal(harness.console);
+    TrainerVibeView view({harness.loop, harness.console, catalogue, symbols, &journal}, harness.detector,
+                         nullptr, nullptr, nullptr, nullptr);
+    auto& d = *harness.detector;
+    Subscription states = d.currentState.subscribe([&](const VibeState& state) {
+        harness.console.mark(std::string("onState(") +
+                             (state.is<VibeState::Workout>() ? "workout" : "other") + ")");
+    });
+    auto click = [&](const char* name) {
+        for (auto* candidate : view.findChildren<QAbstractButton*>(name)) {
+            if (candidate->isVisibleTo(&view)) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << name;
+    };
+    auto marks = [&] {
+        Lines out;
+        for (auto& entry : harness.console.take()) {
+            if (entry.rfind("on", 0) == 0) {
+                out.push_back(entry);
+            }
+        }
+        return out;
+    };
+    d.currentState = VibeState::workout();
+    marks();
+    click("notNow");  // the answer comes before the reset it causes
+    EXPECT_EQ(marks(), (Lines{"onDeclined", "onState(other)"}));
+
+    d.currentState = VibeState::workout();
+    marks();
+    click("letsGo");
+    std::string name = view.workoutView()->viewModel().currentExercise.get().name;
+    view.workoutView()->viewModel().skipExercise();  // not offered before START, and not a skip then
+    name = view.workoutView()->viewModel().currentExercise.get().name;
+    click("start");
+    click("skip");
+    EXPECT_EQ(marks(), (Lines{"onAccepted", "onSkipped(" + name + ")"}));
+
+    click("start");
+    const Exercise& exercise = view.workoutView()->viewModel().currentExercise.get();
+    harness.loop.advance(Seconds(static_cast<double>(exercise.duration) + 1));
+    EXPECT_EQ(marks(), (Lines{"onCompleted(" + exercise.name + ")"}));
+    harness.loop.advance(Seconds(1.5));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
