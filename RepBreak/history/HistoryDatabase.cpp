@@ -153,12 +153,16 @@ bool HistoryDatabase::insert(const WorkoutRecord& record, std::string& error) {
     } else {
         sqlite3_bind_null(insert.get(), 6);
     }
-    // A lone statement is its own transaction.
-    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-        error = message();
+    if (!execute("BEGIN IMMEDIATE", error)) {
         return false;
     }
-    return true;
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+        error = message();
+        std::string ignored;
+        execute("ROLLBACK", ignored);
+        return false;
+    }
+    return execute("COMMIT", error);
 }
 
 std::optional<std::vector<HistoryDay>> HistoryDatabase::days(std::string& error) {
