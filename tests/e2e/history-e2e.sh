@@ -105,6 +105,10 @@ xdotool mousemove --window "$icon" 8 8 click 2
 wait_for 5 xdotool search --name "Rep-Break-Einstellungen" || fail "no German settings window"
 sleep 0.5
 shot 2-settings
+xdotool mousemove --window "$icon" 8 8 click 1
+sleep 1
+shot 3-menu
+xdotool key Escape
 stop_app
 logged "👋 [Rep-Break] App terminated" || fail "no orderly end"
 echo "history e2e: passed; screenshots in $shots"

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 #include "RepBreak/shell/ShownTextTranslator.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/workout/WorkoutView.h"
+#include "platform/linux/app/QtAlerts.h"
 #include "platform/linux/random/SystemRandomSource.h"
+#include "tests/shell/ShellHarness.h"
 #include "tests/support/DetectorHarness.h"
 
 namespace {
@@ -217,6 +221,31 @@ TEST(GermanScreens, TextsOfTheToolkitFreeCodeAsShown) {
     };
     expectGerman(StatusMenu::build(std::string("09:00"), 45.0).items);
     expectGerman(StatusMenu::build(std::nullopt, std::nullopt).items);
+}
+
+TEST(GermanScreens, AccessibilityAlert) {
+    ShellHarness h;
+    h.trust.trusted = false;
+    QtAlerts alerts;
+    QStringList shownTexts;
+    alerts.answerNextWith(Alerts::firstButtonReturn + 1, [&](QMessageBox& box) {
+        shownTexts << box.text() << box.informativeText();
+        for (auto* button : box.buttons()) {
+            shownTexts << button->text();
+        }
+        box.show();
+        save(&box, "alert");
+    });
+    auto delegate =
+        AppDelegate::create({h.loop, h.console, h.application, h.trust, h.statusBar, h.notifications, alerts,
+                             h.bundle, h.workspace, h.input, h.settings, h.timeFormatter, h.windows,
+                             h.screens, h.trainerViews, h.processMonitor});
+    delegate->applicationDidFinishLaunching();
+    ASSERT_EQ(shownTexts.size(), 4);
+    EXPECT_EQ(shownTexts[0], "Rep-Break braucht die Berechtigung für Bedienungshilfen");
+    EXPECT_TRUE(shownTexts[1].startsWith("Rep-Break beobachtet deine Tastatur"))
+        << shownTexts[1].toStdString();
+    EXPECT_EQ(shownTexts.mid(2), (QStringList{"Systemeinstellungen öffnen", "Beenden"}));
 }
 
 }  // namespace
