@@ -67,8 +67,8 @@ void WorkoutHistory::loaded(std::optional<std::vector<HistoryDay>> stored) {
     isLoaded = true;
     refresh();
     const HistorySummary& now = *summary.get();
-    ports.console.print("📊 [Rep-Break] History loaded: " + std::to_string(now.today) + " completed today, streak " +
-                        std::to_string(now.streak) + " days");
+    ports.console.print("📊 [Rep-Break] History loaded: " + std::to_string(now.today) +
+                        " completed today, streak " + std::to_string(now.streak) + " days");
 }
 
 void WorkoutHistory::lost() {
