@@ -76,7 +76,7 @@ void WorkoutHistory::lost() {
     isLoaded = false;
     days.clear();
     pendingPrompts.clear();
-    summary = std::nullopt;
+    summary.set(std::optional<HistorySummary>());
 }
 
 void WorkoutHistory::refresh() {

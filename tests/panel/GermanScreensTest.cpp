@@ -38,13 +38,16 @@ void save(QWidget* widget, const QString& name) {
 // Every one-line text on show has the room its text needs, and every button shows its whole title.
 void expectNothingClipped(QWidget* screen, const char* state) {
     QApplication::processEvents();  // lays out what the last change showed
-    for (auto* text : screen->findChildren<PanelText*>()) {
-        if (text->isVisibleTo(screen) && !text->hasHeightForWidth()) {
+    // No Q_OBJECT in these classes, so findChildren cannot tell them apart; dynamic_cast can.
+    for (auto* widget : screen->findChildren<QWidget*>()) {
+        auto* text = dynamic_cast<PanelText*>(widget);
+        if (text && text->isVisibleTo(screen) && !text->hasHeightForWidth()) {
             EXPECT_LE(text->sizeHint().width(), text->width()) << state << ": " << text->text().toStdString();
         }
     }
-    for (auto* button : screen->findChildren<ActionButton*>()) {
-        if (button->isVisibleTo(screen)) {
+    for (auto* widget : screen->findChildren<QWidget*>()) {
+        auto* button = dynamic_cast<ActionButton*>(widget);
+        if (button && button->isVisibleTo(screen)) {
             EXPECT_GE(button->width(), button->sizeHint().width())
                 << state << ": " << button->text().toStdString();
             EXPECT_TRUE(screen->rect().contains(
@@ -92,10 +95,13 @@ struct Fixture {
 TEST(GermanScreens, MonitoringAndPrompt) {
     Fixture f;
     auto& d = *f.harness.detector;
+    auto* status = dynamic_cast<PanelText*>(f.view->findChild<QWidget*>("status"));
+    EXPECT_EQ(status->text(), "Suche nach dem Vibe …");
+    expectNothingClipped(f.view.get(), "idle");
+    save(f.view.get(), "monitoring-idle");
     d.currentApp = std::string("Terminal");
     d.isInAITool = true;
     d.currentState = VibeState::inAIApp("Terminal");
-    auto* status = dynamic_cast<PanelText*>(f.view->findChild<QWidget*>("status"));
     EXPECT_EQ(status->text(), "In Terminal – tippen oder warten …");
     expectNothingClipped(f.view.get(), "in tool");
     save(f.view.get(), "monitoring-in-tool");
