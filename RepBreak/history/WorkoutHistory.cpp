@@ -68,7 +68,8 @@ void WorkoutHistory::loaded(std::optional<std::vector<HistoryDay>> stored) {
     refresh();
     const HistorySummary& now = *summary.get();
     ports.console.print("📊 [Rep-Break] History loaded: " + std::to_string(now.today) +
-                        " completed today, streak " + std::to_string(now.streak) + " days");
+                        " completed today, streak " + std::to_string(now.streak) +
+                        (now.streak == 1 ? " day" : " days"));
 }
 
 void WorkoutHistory::lost() {
