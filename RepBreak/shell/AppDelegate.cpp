@@ -233,19 +233,29 @@ void AppDelegate::showHistoryInToolTip() {
     if (!ports.history) {
         return;
     }
-    auto show = [weak = weak_from_this()](const std::optional<HistorySummary>& summary) {
-        if (auto self = weak.lock(); self && self->item) {
-            if (!summary) {
-                self->item->setToolTip("Rep-Break");
-            } else {
-                int count = summary->today;
-                self->item->setToolTip(std::to_string(count) +
-                                       (count == 1 ? " workout today" : " workouts today"));
-            }
+    historySubscription = ports.history->summary.subscribe([weak = weak_from_this()](const auto&) {
+        if (auto self = weak.lock()) {
+            self->refreshToolTip();
         }
-    };
-    show(ports.history->summary.get());
-    historySubscription = ports.history->summary.subscribe(show);
+    });
+    refreshToolTip();
+}
+
+void AppDelegate::refreshToolTip() {
+    if (!item) {
+        return;
+    }
+    // One line per part; each is translated on its own where it is shown.
+    std::vector<std::string> lines;
+    if (ports.history && ports.history->summary.get()) {
+        int count = ports.history->summary.get()->today;
+        lines.push_back(std::to_string(count) + (count == 1 ? " workout today" : " workouts today"));
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    item->setToolTip(text.empty() ? "Rep-Break" : text);
 }
 
 void AppDelegate::setupNotifications() {

@@ -107,6 +107,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     //! Runs the task later on the main loop, if this delegate still exists then.
     void postToSelf(std::function<void(AppDelegate&)> task);
     void showHistoryInToolTip();
+    //! The tray's tooltip from its parts, one line each.
+    void refreshToolTip();
 
     Ports ports;
     std::shared_ptr<FloatingPanelController> panel;

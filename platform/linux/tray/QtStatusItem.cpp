@@ -43,7 +43,11 @@ void QtStatusItem::setImage(const std::string& symbolName, const std::string& ac
 
 void QtStatusItem::setToolTip(const std::string& text) {
     if (tray) {
-        tray->setToolTip(QCoreApplication::translate("RepBreak", text.c_str()));
+        QStringList lines;
+        for (const QString& line : QString::fromStdString(text).split('\n')) {
+            lines << QCoreApplication::translate("RepBreak", line.toUtf8().constData());
+        }
+        tray->setToolTip(lines.join('\n'));
     }
 }
 
