@@ -101,13 +101,16 @@ wait_for 5 logged "📊 [Rep-Break] History loaded: 0 completed today, streak 0 
 tray=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
 icon=$(xwininfo -tree -id "$tray" | awk '/^ +0x/ {print $1; exit}')
 [[ -n $icon ]] || fail "no tray icon"
-xdotool mousemove --window "$icon" 8 8 click 2
+xdotool mousemove --window "$icon" 8 8
+sleep 2
+shot 2-tooltip
+xdotool click 2
 wait_for 5 xdotool search --name "Rep-Break-Einstellungen" || fail "no German settings window"
 sleep 0.5
-shot 2-settings
+shot 3-settings
 xdotool mousemove --window "$icon" 8 8 click 1
 sleep 1
-shot 3-menu
+shot 4-menu
 xdotool key Escape
 stop_app
 logged "👋 [Rep-Break] App terminated" || fail "no orderly end"
