@@ -37,7 +37,7 @@ alive() { [[ $(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null) =~ ^[RSD]$ ]]
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 # The sanitizer stage must drive its own build of the application.
 if grep -q '^REPBREAK_SANITIZE:[A-Z]*=.*address' "$build/CMakeCache.txt"; then
-  nm -D "$work/prefix/bin/repbreak" | grep -q __asan_init || fail "the installed repbreak is not the ASan build"
+  nm -D "$work/prefix/bin/repbreak" | grep -c __asan_init >/dev/null || fail "the installed repbreak is not the ASan build"
 fi
 session_start "$work/prefix/share/dbus-1/services" "$([[ $case == late-tray ]] && echo no-tray)"
 
