@@ -6,6 +6,9 @@
 #                     then exit code 0
 #   late-tray         the tray starts after RepBreak: the icon is added then, embedded in the tray
 #   read-only-settings  ~/.config/RepBreak cannot be written: said in the log and in the settings window
+#   memcheck          RepBreak under Valgrind: choices that rebuild the menu, by mouse and by keyboard,
+#                     touch no freed memory (Qt is not built with AddressSanitizer, so only this sees
+#                     its own accesses)
 # Usage: tray-e2e.sh <build-dir> <case>
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -236,6 +239,24 @@ case $case in
     grep -q '^workoutDuration=45$' "$folder/RepBreak.ini" || fail "the read-only file changed"
     alive || fail "RepBreak died"
     ;;
-  *) echo "usage: $0 <build-dir> mouse|keyboard|late-tray|read-only-settings" >&2; exit 2 ;;
+  memcheck)
+    command -v valgrind >/dev/null || fail "valgrind is missing (see scripts/packages/shell.txt)"
+    grep -q '^REPBREAK_SANITIZE:[A-Z]*=.\+' "$build/CMakeCache.txt" && fail "Valgrind needs a build without sanitizers"
+    start_app valgrind --tool=memcheck --leak-check=no --num-callers=30
+    wait_for 20 icon_shown || fail "no icon in the tray"
+    measure_rows
+    for mode in mouse keyboard; do
+      choose_and_expect $mode Snooze "15 minutes" "😴 [Rep-Break] Snoozed until "
+      snoozed=1
+      choose_and_expect $mode "" "Resume Now" "☀️ [Rep-Break] Resumed from snooze"
+      snoozed=0
+      choose_and_expect $mode Auto-Respond "45 seconds" "⏱ [Rep-Break] Workout trigger set to 45 seconds"
+    done
+    if grep -qE '^==[0-9]+== Invalid (read|write|free)' "$work/err.log"; then
+      grep -E '^==[0-9]+== Invalid (read|write|free)' -A12 "$work/err.log" | head -n 60 >&2
+      fail "memory used after it was freed"
+    fi
+    ;;
+  *) echo "usage: $0 <build-dir> mouse|keyboard|late-tray|read-only-settings|memcheck" >&2; exit 2 ;;
 esac
 echo "tray e2e ($case): passed; screenshots in $shots"
