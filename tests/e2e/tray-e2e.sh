@@ -5,7 +5,8 @@
 #                     Return, the menu opened again after each; the log line of each; alive until Quit,
 #                     then exit code 0
 #   late-tray         the tray starts after RepBreak: the icon is added then, embedded in the tray
-#   read-only-settings  ~/.config/RepBreak cannot be written: said in the log and in the settings window
+#   read-only-settings, broken-settings
+#                     ~/.config/RepBreak is read-only, or a file: said in the log and in the settings window
 #   memcheck          RepBreak under Valgrind: choices that rebuild the menu, by mouse and by keyboard,
 #                     touch no freed memory (Qt is not built with AddressSanitizer, so only this sees
 #                     its own accesses)
@@ -213,13 +214,17 @@ case $case in
     measure_rows
     choose_and_expect mouse Auto-Respond "45 seconds" "⏱ [Rep-Break] Workout trigger set to 45 seconds"
     ;;
-  read-only-settings)
+  read-only-settings | broken-settings)
     folder=$XDG_CONFIG_HOME/RepBreak
-    mkdir -p "$folder" && printf '[General]\nworkoutDuration=45\n' >"$folder/RepBreak.ini"
-    if [[ $(id -u) -eq 0 ]]; then
+    if [[ $case == broken-settings ]]; then
+      printf 'not a folder\n' >"$folder"
+      start_app
+    elif [[ $(id -u) -eq 0 ]]; then
+      mkdir -p "$folder" && printf '[General]\nworkoutDuration=45\n' >"$folder/RepBreak.ini"
       # Permissions do not stop root: a read-only mount, in a mount namespace of the application's own.
-      start_app unshare --mount sh -c "mount --bind '$folder' '$folder' && mount -o remount,bind,ro '$folder' && exec \"\$0\"" 
+      start_app unshare --mount sh -c "mount --bind '$folder' '$folder' && mount -o remount,bind,ro '$folder' && exec \"\$0\""
     else
+      mkdir -p "$folder" && printf '[General]\nworkoutDuration=45\n' >"$folder/RepBreak.ini"
       chmod a-w "$folder" "$folder/RepBreak.ini"
       start_app
     fi
@@ -236,7 +241,11 @@ case $case in
     sleep 0.5
     shot 1-settings
     [[ $(count "$line") -eq 1 ]] || fail "the line was repeated"
-    grep -q '^workoutDuration=45$' "$folder/RepBreak.ini" || fail "the read-only file changed"
+    if [[ $case == broken-settings ]]; then
+      [[ $(cat "$folder") == "not a folder" ]] || fail "the file in the folder's place changed"
+    else
+      grep -q '^workoutDuration=45$' "$folder/RepBreak.ini" || fail "the read-only file changed"
+    fi
     alive || fail "RepBreak died"
     ;;
   memcheck)
@@ -257,6 +266,6 @@ case $case in
       fail "memory used after it was freed"
     fi
     ;;
-  *) echo "usage: $0 <build-dir> mouse|keyboard|late-tray|read-only-settings|memcheck" >&2; exit 2 ;;
+  *) echo "usage: $0 <build-dir> mouse|keyboard|late-tray|read-only-settings|broken-settings|memcheck" >&2; exit 2 ;;
 esac
 echo "tray e2e ($case): passed; screenshots in $shots"
