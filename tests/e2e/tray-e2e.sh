@@ -173,14 +173,27 @@ choose_and_expect() {  # mode holder title line
   alive || fail "RepBreak died after \"$3\" ($1)"
 }
 
+snooze_ends_as() {  # minutes (0: until 09:00 tomorrow) chosen-at: the last snooze line shows that end
+  local shown t
+  shown=$(grep -F "😴 [Rep-Break] Snoozed until " "$work/out.log" | tail -n1 | sed 's/.*Snoozed until //')
+  (( $1 == 0 )) && { [[ $shown == 08:59* || $shown == 09:00* ]]; return; }
+  for t in "$2" $(($2 + 1)) $(date +%s); do
+    [[ $shown == "$(date -d "@$((t + $1 * 60))" +%H:%M)"* ]] && return 0
+  done
+  return 1
+}
+
 every_menu_item() {  # mode
   local mode=$1 choice minutes
   measure_rows
   choose_and_expect "$mode" "" "Show Trainer" "⚡️ [Rep-Break] Trainer panel activated (manually)"
   choose_and_expect "$mode" "" "Hide Trainer" "💤 [Rep-Break] Trainer panel deactivated"
+  local -A length=(["15 minutes"]=15 ["30 minutes"]=30 ["1 hour"]=60 ["2 hours"]=120 ["Until tomorrow"]=0)
   for choice in "15 minutes" "30 minutes" "1 hour" "2 hours" "Until tomorrow"; do
+    local chosen_at=$(date +%s)
     choose_and_expect "$mode" Snooze "$choice" "😴 [Rep-Break] Snoozed until "
     snoozed=1
+    snooze_ends_as "${length[$choice]}" "$chosen_at" || fail "\"$choice\" ($mode): $(grep -F "Snoozed until" "$work/out.log" | tail -n1)"
     choose_and_expect "$mode" "" "Resume Now" "☀️ [Rep-Break] Resumed from snooze"
     snoozed=0
   done
