@@ -71,11 +71,14 @@ open_menu() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   wait_for 10 menus_are 0 || fail "a menu is still open"
   # A click within milliseconds of a menu closing meets Qt's popup grab on its way out and is lost; a
-  # hand is never that quick.
+  # hand is never that quick. On a loaded machine the grab can outlast the pause: one more click then.
   sleep 0.3
   eval "$(xdotool getwindowgeometry --shell "$(icon_window)")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-  wait_for 10 menus_are 1 || fail "a click on the icon opened no menu (open: $(menus | tr "\n" " "))"
+  if ! wait_for 3 menus_are 1; then
+    menus_are 0 && xdotool click 1
+    wait_for 10 menus_are 1 || fail "a click on the icon opened no menu (open: $(menus | tr "\n" " "))"
+  fi
   top_menu=$(menus)
 }
 open_submenu_of() {  # window: the submenu a holder just opened, other than the given menu
