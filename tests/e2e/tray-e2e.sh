@@ -15,7 +15,8 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 case=$2
 here=$(cd "$(dirname "$0")" && pwd)
-shots=$build/e2e-screenshots/tray-$case
+# Apart from repbreak-e2e.sh's folder, which that script empties when it starts.
+shots=$build/tray-e2e-screenshots/$case
 rm -rf "$shots" && mkdir -p "$shots"
 work=$(mktemp -d /tmp/repbreak-tray-e2e.XXXXXX)
 source "$here/desktop-session.sh"
@@ -38,7 +39,9 @@ count() { grep -cF -- "$1" "$work/out.log"; }
 # Running, and not a zombie: a crashed child stays one until it is waited for.
 alive() { [[ $(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null) =~ ^[RSD]$ ]]; }
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+# Installs configure their service file in one place of the build tree: one install at a time.
+flock "$build/.tray-e2e-install.lock" cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; exit 1; }
 # The sanitizer stage must drive its own build of the application.
 if grep -q '^REPBREAK_SANITIZE:[A-Z]*=.*address' "$build/CMakeCache.txt"; then
   nm -D "$work/prefix/bin/repbreak" | grep -c __asan_init >/dev/null || fail "the installed repbreak is not the ASan build"
