@@ -105,7 +105,7 @@ measure_rows() {
   local X Y WIDTH HEIGHT SCREEN WINDOW top snooze durations sub
   open_menu
   eval "$(xdotool getwindowgeometry --shell "$top_menu")"; top=$HEIGHT
-  # Holders sit at the same rows in both menus; the pointer opens each submenu in turn.
+  # The arrow keys open each submenu in turn (Down skips the disabled rows).
   xdotool key Down Down Down Right
   sub=$(open_submenu_of "$top_menu"); eval "$(xdotool getwindowgeometry --shell "$sub")"; snooze=$HEIGHT
   xdotool key Left Down Right
