@@ -7,8 +7,8 @@
 // running an action.
 struct MenuItem {
     std::string title;
-    //! The operation the item runs when chosen, by name ("showPanel"); empty for none.
-    std::string action;
+    //! The menu owner's code for what the item does when chosen; 0 for nothing.
+    int action = 0;
     //! A lower-case letter used with the platform's command modifier; empty for none.
     std::string keyEquivalent;
     int tag = 0;
@@ -23,8 +23,7 @@ struct MenuItem {
         return item;
     }
     bool hasSubmenu() const { return !submenu.empty(); }
+    bool hasAction() const { return action != 0; }
     //! Items without an action show disabled, except those that open a submenu.
-    bool isEnabled() const {
-        return !isSeparator && !isExplicitlyDisabled && (!action.empty() || hasSubmenu());
-    }
+    bool isEnabled() const { return !isSeparator && !isExplicitlyDisabled && (hasAction() || hasSubmenu()); }
 };

@@ -26,4 +26,6 @@ class StatusItem {
     virtual void setItemTitle(int tag, const std::string& title) = 0;
     //! Called on the main thread with the item the user chose.
     virtual void setActionHandler(ActionHandler handler) = 0;
+    //! Called on the main thread once an item without a button gets one (a tray started later).
+    virtual void setButtonAppearedHandler(std::function<void()> handler) = 0;
 };

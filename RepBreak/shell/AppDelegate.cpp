@@ -1,11 +1,13 @@
 #include "RepBreak/shell/AppDelegate.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/shell/SnoozeCalendar.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/UUID.h"
@@ -192,6 +194,16 @@ void AppDelegate::setupVibeDetector() {
     }
     // The settings window's stored duration is the detector's starting point.
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
+    warnIfSettingsAreNotSaved();
+}
+
+void AppDelegate::warnIfSettingsAreNotSaved() {
+    if (settingsWarningGiven || ports.settings.isWritable()) {
+        return;
+    }
+    settingsWarningGiven = true;
+    ports.console.print("\u26A0\uFE0F [Rep-Break] Settings cannot be saved to " + ports.settings.location() +
+                        ": changes last until Rep-Break quits");
 }
 
 void AppDelegate::setupFloatingPanel() {
@@ -217,8 +229,19 @@ void AppDelegate::setupMenuBar() {
     item = ports.statusBar.statusItem(StatusBar::variableLength);
     if (!item->hasButton()) {
         ports.console.print("❌ FATAL: Menu Bar Button is nil. This usually means the App Sandbox is ON.");
+        // At login the tray often starts after us; the icon comes when it does.
+        item->setButtonAppearedHandler([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->ports.console.print("✅ [Rep-Break] Menu bar button created after the tray appeared");
+                self->installButton();
+            }
+        });
         return;
     }
+    installButton();
+}
+
+void AppDelegate::installButton() {
     item->setImage("dumbbell.fill", "Rep-Break");
     item->setActionHandler([weak = weak_from_this()](const MenuItem& chosen) {
         if (auto self = weak.lock()) {
@@ -374,28 +397,35 @@ void AppDelegate::handleWorkoutTriggered() {
 }
 
 void AppDelegate::perform(const MenuItem& chosen) {
-    const std::string& action = chosen.action;
-    if (action == "showPanel") {
-        showPanel();
-    } else if (action == "hidePanel") {
-        hidePanel();
-    } else if (action == "snooze15") {
-        snooze15();
-    } else if (action == "snooze30") {
-        snooze30();
-    } else if (action == "snooze60") {
-        snooze60();
-    } else if (action == "snooze120") {
-        snooze120();
-    } else if (action == "snoozeUntilTomorrow") {
-        snoozeUntilTomorrow();
-    } else if (action == "resumeFromSnooze") {
-        resumeFromSnooze();
-    } else if (action == "setWorkoutDuration:") {
-        setWorkoutDuration(chosen.tag);
-    } else if (action == "quitApp") {
-        quitApp();
+    std::optional<MenuAction> action = MenuActions::fromCode(chosen.action);
+    switch (action.value_or(MenuAction::none)) {
+        case MenuAction::showPanel:
+            return showPanel();
+        case MenuAction::hidePanel:
+            return hidePanel();
+        case MenuAction::snooze15:
+            return snooze15();
+        case MenuAction::snooze30:
+            return snooze30();
+        case MenuAction::snooze60:
+            return snooze60();
+        case MenuAction::snooze120:
+            return snooze120();
+        case MenuAction::snoozeUntilTomorrow:
+            return snoozeUntilTomorrow();
+        case MenuAction::resumeFromSnooze:
+            return resumeFromSnooze();
+        case MenuAction::setWorkoutDuration:
+            return setWorkoutDuration(chosen.tag);
+        case MenuAction::quitApp:
+            return quitApp();
+        case MenuAction::none:
+            break;
     }
+    // Only a fault of the menu model gets here: loud while developing, a log line in a release.
+    assert(!"a menu item whose action has no handler");
+    ports.console.print("\u26A0\uFE0F [Rep-Break] Menu item \"" + chosen.title + "\" has no known action (" +
+                        std::to_string(chosen.action) + ")");
 }
 
 void AppDelegate::showPanel() {
@@ -467,5 +497,6 @@ void AppDelegate::workoutDurationSettingChanged(double seconds) {
     if (detector) {
         detector->workoutTriggerDuration = WorkoutDurationSetting::usable(seconds);
     }
+    warnIfSettingsAreNotSaved();
     rebuildMenu();
 }

@@ -104,6 +104,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   private:
     explicit AppDelegate(Ports ports);
     std::string snoozeEndText() const;
+    //! Gives the icon its image, menu and actions.
+    void installButton();
+    //! Says once that the settings store cannot be written.
+    void warnIfSettingsAreNotSaved();
     //! Runs the task later on the main loop, if this delegate still exists then.
     void postToSelf(std::function<void(AppDelegate&)> task);
     void showHistoryInToolTip();
@@ -117,4 +121,5 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     std::unique_ptr<Timer> snoozeTimer;
     std::optional<Instant> snoozeEnd;
     Subscription historySubscription;
+    bool settingsWarningGiven = false;
 };

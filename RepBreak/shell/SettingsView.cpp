@@ -52,18 +52,25 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
     aboutLayout->addWidget(version);
     aboutLayout->addWidget(motto);
 
+    notSaved = new QLabel;
+    notSaved->setWordWrap(true);
+    notSaved->setStyleSheet("color: #b00020;");
+
     auto* form = new QVBoxLayout(this);
     form->addWidget(workout);
     form->addWidget(about);
+    form->addWidget(notSaved);
 
     double stored = setting.value();
     durationSlider->setValue(static_cast<int>(
         std::lround((stored - WorkoutDurationSetting::minimum) / WorkoutDurationSetting::step)));
     showValue(stored);
+    showWhetherSaved();
     QObject::connect(durationSlider, &QSlider::valueChanged, this, [this](int position) {
         double seconds = WorkoutDurationSetting::minimum + position * WorkoutDurationSetting::step;
         this->setting.setValue(seconds);
         showValue(seconds);
+        showWhetherSaved();
         if (this->onChange) {
             this->onChange(seconds);
         }
@@ -80,4 +87,14 @@ void SettingsView::appendSection(QWidget* section) {
 void SettingsView::showValue(double seconds) {
     durationLabel->setText(
         tr("Trigger after: %1s of waiting").arg(QString::fromStdString(NumberText::truncated(seconds))));
+}
+
+void SettingsView::showWhetherSaved() {
+    bool saved = setting.isSaved();
+    notSaved->setText(saved ? QString()
+                            : QString::fromStdString("Changes cannot be saved to " + setting.location() +
+                                                     "; they last until Rep-Break quits."));
+    notSaved->setVisible(!saved);
+    // Room for the note below the two sections.
+    setFixedSize(350, saved ? 180 : 230);
 }

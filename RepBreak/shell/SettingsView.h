@@ -23,12 +23,16 @@ class SettingsView : public QWidget {
 
     QSlider* slider() const { return durationSlider; }
     QLabel* label() const { return durationLabel; }
+    //! The line saying that changes are not saved; hidden while they are.
+    QLabel* notSavedNote() const { return notSaved; }
 
   private:
     void showValue(double seconds);
+    void showWhetherSaved();
 
     WorkoutDurationSetting& setting;
     std::function<void(double)> onChange;
     QSlider* durationSlider = nullptr;
     QLabel* durationLabel = nullptr;
+    QLabel* notSaved = nullptr;
 };

@@ -4,13 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "RepBreak/shell/MenuAction.h"
+
 namespace StatusMenu {
 namespace {
 
-MenuItem item(std::string title, std::string action = {}, std::string key = {}, int tag = 0) {
+MenuItem item(std::string title, MenuAction action = MenuAction::none, std::string key = {}, int tag = 0) {
     MenuItem made;
     made.title = std::move(title);
-    made.action = std::move(action);
+    made.action = MenuActions::code(action);
     made.keyEquivalent = std::move(key);
     made.tag = tag;
     return made;
@@ -29,16 +31,17 @@ Menu build(const std::optional<std::string>& snoozedUntil, std::optional<double>
     auto& items = menu.items;
     items.push_back(item("Rep-Break"));
     items.push_back(MenuItem::separator());
-    items.push_back(item("Show Trainer", "showPanel", "t"));
-    items.push_back(item("Hide Trainer", "hidePanel", "h"));
+    items.push_back(item("Show Trainer", MenuAction::showPanel, "t"));
+    items.push_back(item("Hide Trainer", MenuAction::hidePanel, "h"));
     items.push_back(MenuItem::separator());
-    items.push_back(item("Status: Idle", {}, {}, statusLineTag));
+    items.push_back(item("Status: Idle", MenuAction::none, {}, statusLineTag));
     items.push_back(MenuItem::separator());
-    items.push_back(holder("Snooze", {item("15 minutes", "snooze15"), item("30 minutes", "snooze30"),
-                                      item("1 hour", "snooze60"), item("2 hours", "snooze120"),
-                                      MenuItem::separator(), item("Until tomorrow", "snoozeUntilTomorrow")}));
+    items.push_back(
+        holder("Snooze", {item("15 minutes", MenuAction::snooze15), item("30 minutes", MenuAction::snooze30),
+                          item("1 hour", MenuAction::snooze60), item("2 hours", MenuAction::snooze120),
+                          MenuItem::separator(), item("Until tomorrow", MenuAction::snoozeUntilTomorrow)}));
     if (snoozedUntil) {
-        items.push_back(item("Resume Now", "resumeFromSnooze"));
+        items.push_back(item("Resume Now", MenuAction::resumeFromSnooze));
         MenuItem until = item("Snoozed until " + *snoozedUntil);
         until.isExplicitlyDisabled = true;
         items.push_back(until);
@@ -52,14 +55,15 @@ Menu build(const std::optional<std::string>& snoozedUntil, std::optional<double>
     }
     std::vector<MenuItem> durations;
     for (int seconds : triggerDurations) {
-        MenuItem choice = item(std::to_string(seconds) + " seconds", "setWorkoutDuration:", {}, seconds);
+        MenuItem choice =
+            item(std::to_string(seconds) + " seconds", MenuAction::setWorkoutDuration, {}, seconds);
         choice.isChecked = whole && *whole == seconds;
         durations.push_back(choice);
     }
     std::string shown = workoutTriggerDuration ? (whole ? std::to_string(*whole) : "0") : "30";
     items.push_back(holder("Auto-Respond After (" + shown + "s)", std::move(durations)));
     items.push_back(MenuItem::separator());
-    items.push_back(item("Quit Rep-Break", "quitApp", "q"));
+    items.push_back(item("Quit Rep-Break", MenuAction::quitApp, "q"));
     return menu;
 }
 

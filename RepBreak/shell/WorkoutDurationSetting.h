@@ -21,6 +21,9 @@ class WorkoutDurationSetting {
     double value() const { return sanitized(settings.value(key)); }
     //! Stores the value, brought into range first.
     void setValue(double seconds);
+    //! False when a value set now lasts only until the process ends.
+    bool isSaved() const { return settings.isWritable(); }
+    std::string location() const { return settings.location(); }
 
     static double sanitized(const std::optional<std::string>& stored);
     //! 30 for NaN, the nearest bound outside the range, else the value.

@@ -13,6 +13,9 @@ class FakeSettings final : public Settings {
         return found == values.end() ? std::nullopt : std::optional(found->second);
     }
     void setValue(const std::string& key, const std::string& text) override { values[key] = text; }
+    bool isWritable() const override { return writable; }
+    std::string location() const override { return "/home/user/.config/RepBreak/RepBreak.ini"; }
 
     std::map<std::string, std::string> values;
+    bool writable = true;
 };

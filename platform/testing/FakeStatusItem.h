@@ -30,6 +30,15 @@ class FakeStatusItem final : public StatusItem {
         }
     }
     void setActionHandler(ActionHandler handler) override { onAction = std::move(handler); }
+    void setButtonAppearedHandler(std::function<void()> handler) override { onAppeared = std::move(handler); }
+
+    //! Plays a tray that starts now.
+    void appear() {
+        withButton = true;
+        if (onAppeared) {
+            onAppeared();
+        }
+    }
 
     //! Chooses the item the way the user would; false when no item has that title or it is disabled.
     bool choose(const std::string& title) {
@@ -65,4 +74,5 @@ class FakeStatusItem final : public StatusItem {
     std::optional<Menu> installed;
     int menusInstalled = 0;
     ActionHandler onAction;
+    std::function<void()> onAppeared;
 };

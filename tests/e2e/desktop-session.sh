@@ -27,7 +27,7 @@ wait_for() {  # seconds command...: polls the command every 0.1 s
   return 1
 }
 
-session_start() {  # service-folder
+session_start() {  # service-folder [no-tray]
   local services=$1
   for tool in Xvfb openbox trayer dunst dbus-daemon xdotool xprop xwininfo; do
     command -v "$tool" >/dev/null || session_fail "$tool is missing (see scripts/packages/shell.txt)"
@@ -57,10 +57,14 @@ CONF
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   session_pids+=($!)
   wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || session_fail "openbox did not start"
+  [[ ${2:-} == no-tray ]] || session_start_tray
+  session_start_dunst
+}
+
+session_start_tray() {
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$work/tray.log" 2>&1 &
   session_pids+=($!)
   wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || session_fail "trayer did not start"
-  session_start_dunst
 }
 
 session_start_bus() {

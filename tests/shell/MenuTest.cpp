@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "tests/shell/ShellHarness.h"
 
@@ -17,9 +18,10 @@ Lines rows(const std::vector<MenuItem>& items) {
             out.push_back("---");
             continue;
         }
-        out.push_back(item.title + "|" + item.action + "|" + item.keyEquivalent + "|" +
-                      std::to_string(item.tag) + "|" + (item.isEnabled() ? "on" : "off") +
-                      (item.isChecked ? "|✓" : ""));
+        out.push_back(item.title + "|" +
+                      std::string(MenuActions::name(static_cast<MenuAction>(item.action))) + "|" +
+                      item.keyEquivalent + "|" + std::to_string(item.tag) + "|" +
+                      (item.isEnabled() ? "on" : "off") + (item.isChecked ? "|✓" : ""));
     }
     return out;
 }
@@ -125,7 +127,7 @@ TEST(PanelItems, ShowPinsAndHideClearsWithoutExtraLines) {
     EXPECT_FALSE(h.panel().isInWorkoutMode.get());
 }
 
-TEST(NoTray, LogsOnceAndTheRestStillWorks) {
+TEST(NoTray, LogsOnceTheRestStillWorksAndALaterTrayGetsTheIcon) {
     ShellHarness h;
     h.statusBar.withButton = false;
     auto delegate = h.makeDelegate();
@@ -142,6 +144,14 @@ TEST(NoTray, LogsOnceAndTheRestStillWorks) {
     EXPECT_EQ(h.console.take(), (Lines{"window.orderFront", "window.setAlpha(1.0)",
                                        "\u26A1\uFE0F [Rep-Break] Trainer panel activated (automatically)"}));
     EXPECT_EQ(h.statusItem().menu(), nullptr);
+
+    h.statusItem().appear();
+    EXPECT_EQ(h.console.take(), Lines{"✅ [Rep-Break] Menu bar button created after the tray appeared"});
+    EXPECT_EQ(h.statusItem().imageSymbol, "dumbbell.fill");
+    ASSERT_NE(h.statusItem().menu(), nullptr);
+    EXPECT_EQ(h.statusItem().menu()->items.size(), 12u);
+    ASSERT_TRUE(h.statusItem().choose("45 seconds"));
+    EXPECT_EQ(h.console.take(), Lines{"\u23F1 [Rep-Break] Workout trigger set to 45 seconds"});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -48,6 +49,25 @@ TEST(WorkoutDurationSetting, DrivesTheDetectorAtLaunchAndWhenTheSliderMoves) {
     delegate->workoutDurationSettingChanged(std::numeric_limits<double>::infinity());
     EXPECT_EQ(delegate->vibeDetector()->workoutTriggerDuration, 120.0);
     EXPECT_EQ(h.console.take(), std::vector<std::string>{});
+}
+
+TEST(WorkoutDurationSetting, AStoreThatCannotBeWrittenIsReportedOnce) {
+    const std::string warning =
+        "\u26A0\uFE0F [Rep-Break] Settings cannot be saved to "
+        "/home/user/.config/RepBreak/RepBreak.ini: changes last until Rep-Break quits";
+    for (bool fromTheStart : {true, false}) {
+        ShellHarness h;
+        h.settings.writable = !fromTheStart;
+        h.makeDelegate()->applicationDidFinishLaunching();
+        std::vector<std::string> out = h.console.take();
+        EXPECT_EQ(std::count(out.begin(), out.end(), warning), fromTheStart ? 1 : 0);
+        h.settings.writable = false;  // a write failed later
+        for (int i = 0; i < 2; ++i) {
+            h.delegate->workoutDurationSettingChanged(45);
+            out = h.console.take();
+            EXPECT_EQ(out, (fromTheStart || i > 0 ? std::vector<std::string>{} : std::vector{warning}));
+        }
+    }
 }
 
 }  // namespace

@@ -18,4 +18,12 @@ std::optional<std::string> QtSettings::value(const std::string& key) const {
 void QtSettings::setValue(const std::string& key, const std::string& text) {
     settings.setValue(QString::fromStdString(key), QString::fromStdString(text));
     settings.sync();
+    // QSettings keeps a value it could not write in memory and says so only here.
+    if (settings.status() != QSettings::NoError) {
+        writeFailed = true;
+    }
+}
+
+bool QtSettings::isWritable() const {
+    return !writeFailed && settings.isWritable();
 }

@@ -3,21 +3,39 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeySequence>
 
 QtStatusItem::QtStatusItem(IconForSymbol iconForSymbol, std::function<void()> onMiddleClick)
     : iconForSymbol(std::move(iconForSymbol)), onMiddleClick(std::move(onMiddleClick)) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray = std::make_unique<QSystemTrayIcon>();
-        // A left click opens the menu too, as a status item in a menu bar does.
-        QObject::connect(tray.get(), &QSystemTrayIcon::activated, tray.get(),
-                         [this](QSystemTrayIcon::ActivationReason reason) {
-                             if (reason == QSystemTrayIcon::Trigger && rendered) {
-                                 rendered->popup(QCursor::pos());
-                             } else if (reason == QSystemTrayIcon::MiddleClick && this->onMiddleClick) {
-                                 this->onMiddleClick();
-                             }
-                         });
+        makeTray();
+    } else if (QGuiApplication::platformName() == "xcb") {
+        // Qt looks for a tray only once; a tray that starts later needs an icon made then.
+        trayWatcher = std::make_unique<XEmbedTrayWatcher>([this] { trayAppeared(); });
+    }
+}
+
+void QtStatusItem::makeTray() {
+    tray = std::make_unique<QSystemTrayIcon>();
+    // A left click opens the menu too, as a status item in a menu bar does.
+    QObject::connect(tray.get(), &QSystemTrayIcon::activated, tray.get(),
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger && rendered) {
+                             rendered->popup(QCursor::pos());
+                         } else if (reason == QSystemTrayIcon::MiddleClick && this->onMiddleClick) {
+                             this->onMiddleClick();
+                         }
+                     });
+}
+
+void QtStatusItem::trayAppeared() {
+    if (tray || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    makeTray();
+    if (onButtonAppeared) {
+        onButtonAppeared();
     }
 }
 
@@ -59,7 +77,11 @@ void QtStatusItem::setMenu(Menu newMenu) {
     auto menu = std::make_unique<QMenu>();
     render(*menu, model->items);
     tray->setContextMenu(menu.get());
-    // Drop the old menu only after the tray holds the new one.
+    // The old menu may be the one whose action runs now, with Qt still delivering its mouse release or
+    // key press to it: free it only once control is back in the event loop.
+    if (rendered) {
+        rendered.release()->deleteLater();
+    }
     rendered = std::move(menu);
 }
 
@@ -85,7 +107,7 @@ void QtStatusItem::render(QMenu& into, const std::vector<MenuItem>& items) {
         if (!item.keyEquivalent.empty()) {
             action->setShortcut(QKeySequence("Ctrl+" + QString::fromStdString(item.keyEquivalent).toUpper()));
         }
-        if (!item.action.empty()) {
+        if (item.hasAction()) {
             QObject::connect(action, &QAction::triggered, action, [this, chosen = item] {
                 if (onAction) {
                     onAction(chosen);

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "platform/StatusItem.h"
+#include "platform/linux/tray/XEmbedTrayWatcher.h"
 
 // The status item as a QSystemTrayIcon (StatusNotifierItem where a watcher runs, else the XEmbed tray)
-// whose context menu is rendered from the menu model. No tray on the desktop means no button.
+// whose context menu is rendered from the menu model. No tray on the desktop means no button until an
+// XEmbed tray appears.
 class QtStatusItem final : public StatusItem {
   public:
     using IconForSymbol = std::function<QIcon(const std::string& symbolName)>;
@@ -26,12 +28,17 @@ class QtStatusItem final : public StatusItem {
     const Menu* menu() const override { return model ? &*model : nullptr; }
     void setItemTitle(int tag, const std::string& title) override;
     void setActionHandler(ActionHandler handler) override { onAction = std::move(handler); }
+    void setButtonAppearedHandler(std::function<void()> handler) override {
+        onButtonAppeared = std::move(handler);
+    }
 
     //! The rendered menu, for tests and for showing it on a left click.
     QMenu* renderedMenu() const { return rendered.get(); }
     QSystemTrayIcon* trayIcon() const { return tray.get(); }
 
   private:
+    void makeTray();
+    void trayAppeared();
     void render(QMenu& into, const std::vector<MenuItem>& items);
 
     IconForSymbol iconForSymbol;
@@ -40,4 +47,6 @@ class QtStatusItem final : public StatusItem {
     std::optional<Menu> model;
     std::unique_ptr<QMenu> rendered;
     ActionHandler onAction;
+    std::function<void()> onButtonAppeared;
+    std::unique_ptr<XEmbedTrayWatcher> trayWatcher;
 };
