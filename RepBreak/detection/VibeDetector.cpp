@@ -301,11 +301,11 @@ void VibeDetector::logAppTransition(const std::string& app, bool entered, const 
         line += " " + note;
     }
     ports.console.print("┌" + repeated("─", 41) + "\n" + line +
-                        "\n│ Time: " + LocalTime::format(now(), "%H:%M:%S") + "\n└" + repeated("─", 41));
+                        "\n│ Time: " + LocalTime::format(wallNow(), "%H:%M:%S") + "\n└" + repeated("─", 41));
 }
 
 bool VibeDetector::checkClaudeActivity() {
-    Instant current = now();
+    MonotonicInstant current = now();
     if (!lastClaudeCheck || secondsBetween(*lastClaudeCheck, current) > 1.0) {
         lastClaudeCheck = current;
         auto client = ports.processMonitor->get();

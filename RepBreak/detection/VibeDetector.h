@@ -101,17 +101,19 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     void handleUserTyping();
     void logAppTransition(const std::string& app, bool entered, const std::string& note);
     bool isSupported(std::string_view name) const;
-    Instant now() const { return ports.mainLoop.now(); }
+    // Durations are measured on the monotonic clock, so that a suspend or a clock step is no wait.
+    MonotonicInstant now() const { return ports.mainLoop.monotonicNow(); }
+    Instant wallNow() const { return ports.mainLoop.now(); }
 
     Ports ports;
     std::unique_ptr<Timer> pollingTimer;
     std::unique_ptr<Timer> idleCheckTimer;
-    Instant lastKeyboardActivity;
-    Instant lastTypingEnd;
-    std::optional<Instant> waitingStartTime;
+    MonotonicInstant lastKeyboardActivity;
+    MonotonicInstant lastTypingEnd;
+    std::optional<MonotonicInstant> waitingStartTime;
     std::optional<InputMonitors::Handle> eventMonitor;
     bool claudeCLIRunning = false;
-    std::optional<Instant> lastClaudeCheck;  // none stands for the distant past
-    std::optional<Instant> highCPUStartTime;
+    std::optional<MonotonicInstant> lastClaudeCheck;  // none stands for the distant past
+    std::optional<MonotonicInstant> highCPUStartTime;
     double lastCPU = 0;
 };

@@ -313,3 +313,16 @@ TEST(VibeDetectorLifecycle, DestructionStopsWhatStillRunsAndReportsOnlyThen) {
     stoppedFirst.detector.reset();
     EXPECT_EQ(stoppedFirst.console.entries(), Lines{});
 }
+
+TEST_F(BusyTerminal, AnHourOfSuspendDuringAWaitIsNoWait) {
+    until(16.0);  // ten seconds into the wait
+    h.console.clear();
+    h.loop.suspend(Seconds(3600));
+    h.loop.advance(Seconds(0.5));
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 10.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(3600 + 35.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(3600 + 36.0);  // thirty seconds awake
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{workoutBox(30), "onWorkoutTriggered"}));
+}
