@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/linux/x11/X11Workspace.h"
+#include "platform/testing/RecordingConsole.h"
 #include "tests/desktop/TempDir.h"
 #include "tests/desktop/TestDesktop.h"
 #include "tests/desktop/XvfbServer.h"
@@ -24,8 +25,10 @@ static void BM_FrontmostApplicationName(benchmark::State& state) {
     }
     TestDesktop desktop(server.display());
     desktop.setActiveWindow(desktop.createWindow("app150", "App150"));
-    X11Workspace workspace(server.display(), DesktopEntryIndex({data.path / "applications"},
-                                                               MessagesLocale::parse("de_DE.UTF-8")));
+    RecordingConsole console;
+    X11Workspace workspace(
+        server.display(),
+        DesktopEntryIndex({data.path / "applications"}, MessagesLocale::parse("de_DE.UTF-8"), console));
     if (workspace.frontmostApplicationName() != "Anwendung 150") {
         state.SkipWithError("the lookup gave the wrong name");
         return;

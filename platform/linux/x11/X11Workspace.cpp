@@ -45,13 +45,14 @@ std::string fromLatin1(std::string_view bytes) {
 X11Workspace::X11Workspace(std::optional<std::string> displayName, DesktopEntryIndex applications)
     : displayName(std::move(displayName)), applications(std::move(applications)) {}
 
-std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment() {
+std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment(Console& console) {
     const char* display = std::getenv("DISPLAY");
     DesktopEntryIndex index(
         DesktopEntryIndex::applicationDirs(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_DATA_DIRS"),
                                            std::getenv("HOME")),
         MessagesLocale::fromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                        std::getenv("LANG")));
+                                        std::getenv("LANG")),
+        console);
     return std::make_unique<X11Workspace>(display ? std::optional<std::string>(display) : std::nullopt,
                                           std::move(index));
 }
@@ -93,15 +94,23 @@ bool X11Workspace::ensureConnected() {
         xcb_screen_next(&it);
     }
     root = it.data->root;
-    const char* atomName = "_NET_ACTIVE_WINDOW";
-    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomName)), atomName);
-    XReply<xcb_intern_atom_reply_t> atom(static_cast<xcb_intern_atom_reply_t*>(awaitReply(cookie.sequence)));
-    if (!atom) {
+    activeWindowAtom = internAtom("_NET_ACTIVE_WINDOW");
+    applicationIdAtom = internAtom("_GTK_APPLICATION_ID");
+    utf8StringAtom = internAtom("UTF8_STRING");
+    if (activeWindowAtom == XCB_NONE || applicationIdAtom == XCB_NONE || utf8StringAtom == XCB_NONE) {
         disconnect();
         return false;
     }
-    activeWindowAtom = atom->atom;
     return true;
+}
+
+xcb_atom_t X11Workspace::internAtom(const char* name) {
+    if (connection == nullptr) {
+        return XCB_NONE;
+    }
+    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    XReply<xcb_intern_atom_reply_t> atom(static_cast<xcb_intern_atom_reply_t*>(awaitReply(cookie.sequence)));
+    return atom ? atom->atom : XCB_NONE;
 }
 
 void* X11Workspace::awaitReply(unsigned int sequence) {
@@ -127,24 +136,36 @@ void* X11Workspace::awaitReply(unsigned int sequence) {
     }
 }
 
-std::optional<X11Workspace::WindowClass> X11Workspace::activeWindowClass() {
+std::optional<xcb_window_t> X11Workspace::activeWindow() {
     if (!ensureConnected()) {
         return std::nullopt;
     }
     auto activeCookie = xcb_get_property(connection, 0, root, activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
     XReply<xcb_get_property_reply_t> active(
         static_cast<xcb_get_property_reply_t*>(awaitReply(activeCookie.sequence)));
-    if (!active || active->format != 32 || xcb_get_property_value_length(active.get()) < 4) {
+    if (!active) {
         return std::nullopt;
     }
-    xcb_window_t window = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
-    if (window == XCB_NONE) {
+    if (active->type == XCB_NONE) {
+        return XCB_NONE;  // the property is not set: no window has been activated
+    }
+    if (active->format != 32 || xcb_get_property_value_length(active.get()) < 4) {
         return std::nullopt;
     }
-    // 256 units of four bytes: longer classes than 1 KiB do not exist.
+    return *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
+}
+
+std::optional<X11Workspace::WindowClass> X11Workspace::classOf(xcb_window_t window) {
+    // Both asked at once: one round trip. 256 units of four bytes: no class or id is longer than 1 KiB.
     auto classCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    auto idCookie = xcb_get_property(connection, 0, window, applicationIdAtom, utf8StringAtom, 0, 256);
     XReply<xcb_get_property_reply_t> wmClass(
         static_cast<xcb_get_property_reply_t*>(awaitReply(classCookie.sequence)));
+    XReply<xcb_get_property_reply_t> applicationId(
+        wmClass ? static_cast<xcb_get_property_reply_t*>(awaitReply(idCookie.sequence)) : nullptr);
+    if (!wmClass) {
+        xcb_discard_reply(connection, idCookie.sequence);
+    }
     if (!wmClass || wmClass->format != 8) {
         return std::nullopt;
     }
@@ -157,25 +178,56 @@ std::optional<X11Workspace::WindowClass> X11Workspace::activeWindowClass() {
         std::string_view rest = value.substr(split + 1);
         result.className = fromLatin1(rest.substr(0, rest.find('\0')));
     }
+    if (applicationId && applicationId->format == 8) {
+        std::string_view id(static_cast<const char*>(xcb_get_property_value(applicationId.get())),
+                            static_cast<std::size_t>(xcb_get_property_value_length(applicationId.get())));
+        // A desktop id is ASCII; anything else cannot name an entry.
+        result.applicationId = fromLatin1(id.substr(0, id.find('\0')));
+    }
     if (result.instance.empty() && result.className.empty()) {
         return std::nullopt;
     }
     return result;
 }
 
-std::optional<std::string> X11Workspace::frontmostApplicationName() {
+std::optional<X11Workspace::WindowClass> X11Workspace::activeWindowClass() {
+    auto window = activeWindow();
+    if (!window || *window == XCB_NONE) {
+        return std::nullopt;
+    }
+    return classOf(*window);
+}
+
+FrontmostApplication X11Workspace::frontmostApplication() {
     if (auto now = Clock::now(); now - lastIndexCheck >= indexCheckInterval) {
         lastIndexCheck = now;
         applications.refreshIfChanged();
     }
-    auto wmClass = activeWindowClass();
+    auto window = activeWindow();
+    if (!window) {
+        return FrontmostApplication::unnamed();
+    }
+    if (*window == XCB_NONE) {
+        return FrontmostApplication::none();
+    }
+    auto wmClass = classOf(*window);
     if (!wmClass) {
-        return std::nullopt;
+        return FrontmostApplication::unnamed();
     }
-    if (auto name = applications.nameFor(wmClass->instance, wmClass->className)) {
-        return name;
+    auto names = applications.namesFor(wmClass->instance, wmClass->className);
+    if (!names && !wmClass->applicationId.empty()) {
+        names = applications.namesForDesktopId(wmClass->applicationId + ".desktop");
     }
-    return wmClass->className.empty() ? wmClass->instance : wmClass->className;
+    if (names) {
+        return FrontmostApplication::application(names->localized, names->untranslated);
+    }
+    return FrontmostApplication::application(wmClass->className.empty() ? wmClass->instance
+                                                                        : wmClass->className);
+}
+
+std::optional<std::string> X11Workspace::frontmostApplicationName() {
+    auto front = frontmostApplication();
+    return front.isApplication() ? std::optional(front.name()) : std::nullopt;
 }
 
 bool X11Workspace::openURL(const std::string& url) {

@@ -11,23 +11,27 @@
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 
 // The frontmost application on X11: the root window's _NET_ACTIVE_WINDOW, that window's WM_CLASS, and the
-// name of the matching desktop entry, else the class itself. Uses a connection of its own, waits for the
-// server only briefly, and connects again later when the connection breaks.
+// names of the matching desktop entry, else the class itself. No active window (0 or no property) is no
+// application in front. Uses a connection of its own, waits for the server only briefly, and connects
+// again later when the connection breaks.
 class X11Workspace final : public Workspace {
   public:
     struct WindowClass {
         std::string instance;
         std::string className;
+        //! _GTK_APPLICATION_ID, which GTK applications set: their desktop id without ".desktop".
+        std::string applicationId;
     };
 
     X11Workspace(std::optional<std::string> displayName, DesktopEntryIndex applications);
     //! The display in $DISPLAY, desktop entries from the XDG folders, names in the messages locale.
-    static std::unique_ptr<X11Workspace> fromEnvironment();
+    static std::unique_ptr<X11Workspace> fromEnvironment(Console& console);
     ~X11Workspace() override;
     X11Workspace(const X11Workspace&) = delete;
     X11Workspace& operator=(const X11Workspace&) = delete;
 
     std::optional<std::string> frontmostApplicationName() override;
+    FrontmostApplication frontmostApplication() override;
     //! Hands the URL to xdg-open, which picks the user's preferred application.
     bool openURL(const std::string& url) override;
 
@@ -39,13 +43,19 @@ class X11Workspace final : public Workspace {
 
     bool ensureConnected();
     void disconnect();
+    //! The active window, XCB_NONE when there is none; none when it cannot be read.
+    std::optional<xcb_window_t> activeWindow();
+    std::optional<WindowClass> classOf(xcb_window_t window);
     void* awaitReply(unsigned int sequence);
+    xcb_atom_t internAtom(const char* name);
 
     std::optional<std::string> displayName;
     DesktopEntryIndex applications;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t activeWindowAtom = XCB_NONE;
+    xcb_atom_t applicationIdAtom = XCB_NONE;
+    xcb_atom_t utf8StringAtom = XCB_NONE;
     std::optional<Clock::time_point> lastConnectAttempt;
     Clock::time_point lastIndexCheck = Clock::now();
 };
