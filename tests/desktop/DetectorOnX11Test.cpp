@@ -165,22 +165,24 @@ TEST_F(DetectorOnX11, NoActiveWindowLeavesTheTool) {
     desktop.setActiveWindow(terminal);
     start(workspaceOf("C"));
     ASSERT_TRUE(inTool("Terminal", true));
-    // The last window closes; the window manager has nothing left to activate.
+    // The last window closes; like openbox, the window manager leaves the property naming it.
     desktop.destroyWindow(terminal);
-    desktop.setActiveWindow(XCB_NONE);
     ASSERT_TRUE(inTool(std::nullopt, false));
-    desktop.setActiveWindow(desktop.createWindow("gnome-terminal-server", "Gnome-terminal"));
-    ASSERT_TRUE(inTool("Terminal", true));
-    desktop.clearActiveWindow();  // a window manager that removes the property instead
-    ASSERT_TRUE(inTool(std::nullopt, false));
+    // The other ways of saying that no window is active: 0, and no property at all.
+    for (bool removed : {false, true}) {
+        desktop.setActiveWindow(desktop.createWindow("gnome-terminal-server", "Gnome-terminal"));
+        ASSERT_TRUE(inTool("Terminal", true));
+        removed ? desktop.clearActiveWindow() : desktop.setActiveWindow(XCB_NONE);
+        ASSERT_TRUE(inTool(std::nullopt, false));
+    }
     runEventsFor(std::chrono::milliseconds(4000));  // long enough for a wait, were it still in the tool
     detector->stopMonitoring();
     EXPECT_EQ(detector->currentState.get(), VibeState::idle());
-    EXPECT_EQ(log(true), (std::vector<std::string>{
-                             box("│ 📱 ENTERED: Terminal (Claude active)"), box("│ 📱 EXITED: Terminal"),
-                             box("│ 📱 ENTERED: Terminal (Claude active)"), box("│ 📱 EXITED: Terminal")}));
+    const std::string entered = box("│ 📱 ENTERED: Terminal (Claude active)");
+    const std::string exited = box("│ 📱 EXITED: Terminal");
+    EXPECT_EQ(log(true), (std::vector<std::string>{entered, exited, entered, exited, entered, exited}));
     auto entries = console.entries();
-    EXPECT_EQ(std::count(entries.begin(), entries.end(), "onAppExited"), 2);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "onAppExited"), 3);
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
         return entry.find("| app: Unknown | supported: false |") != std::string::npos;
     }));  // sampling goes on, as for an application that is not supported

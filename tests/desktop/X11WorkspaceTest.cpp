@@ -76,14 +76,15 @@ TEST_F(X11WorkspaceTest, NoActiveWindowIsNoApplicationAndAClasslessWindowIsUnnam
     EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
 }
 
-TEST_F(X11WorkspaceTest, DeadWindowGivesNoneAndTheConnectionSurvives) {
+TEST_F(X11WorkspaceTest, AClosedActiveWindowIsNoApplicationAndTheConnectionSurvives) {
     auto subject = workspace("C");
     auto gone = desktop.createWindow("kitty", "kitty");
     desktop.setActiveWindow(gone);
-    desktop.destroyWindow(gone);
-    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::unnamed());
+    EXPECT_EQ(subject.frontmostApplicationName(), "kitty");
+    desktop.destroyWindow(gone);  // openbox leaves the property naming the closed window
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
     desktop.setActiveWindow(0x3fffff);  // an id no client owns
-    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
     desktop.setActiveWindow(desktop.createWindow("Alacritty", "Alacritty"));
     EXPECT_EQ(subject.frontmostApplicationName(), "Alacritty");
 }
@@ -96,4 +97,15 @@ TEST(X11WorkspaceWithoutServer, GivesNoneWithoutADisplay) {
     EXPECT_TRUE(none.frontmostApplication().isUnnamed());
     X11Workspace unreachable(":9999", DesktopEntryIndex({data.path}, MessagesLocale::parse("C"), console));
     EXPECT_EQ(unreachable.frontmostApplicationName(), std::nullopt);
+}
+
+TEST_F(X11WorkspaceTest, GtkApplicationIdNamesTheWindowAlsoWhenSetLater) {
+    data.write("applications/org.gnome.Console.desktop",
+               "[Desktop Entry]\nType=Application\nName[de]=Konsole\nName=Console\nExec=kgx\n");
+    auto subject = workspace("de_DE.UTF-8");
+    auto window = desktop.createWindow("kgx", "Kgx");
+    desktop.setActiveWindow(window);
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::application("Kgx"));
+    desktop.setTextProperty(window, "_GTK_APPLICATION_ID", "org.gnome.Console");
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::application("Konsole", "Console"));
 }

@@ -66,6 +66,10 @@ void X11Workspace::disconnect() {
         xcb_disconnect(connection);
         connection = nullptr;
     }
+    knownActive.reset();
+    watched = XCB_NONE;
+    knownClass.reset();
+    watchedIsGone = false;
 }
 
 bool X11Workspace::ensureConnected() {
@@ -101,7 +105,56 @@ bool X11Workspace::ensureConnected() {
         disconnect();
         return false;
     }
+    // Before the first read, so that no change after it goes unseen.
+    selectPropertyChanges(root, true);
     return true;
+}
+
+void X11Workspace::selectPropertyChanges(xcb_window_t window, bool select) {
+    // Any client may ask for another's property changes and its destruction; a window already gone
+    // answers with an error event, which readEvents() drops.
+    std::uint32_t mask = !select          ? XCB_EVENT_MASK_NO_EVENT
+                         : window == root ? XCB_EVENT_MASK_PROPERTY_CHANGE
+                                          : XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Workspace::readEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->window == root && change->atom == activeWindowAtom) {
+                // Also when the id is the same: a closed window's id may be a new window's now.
+                knownActive.reset();
+                knownClass.reset();
+                watchedIsGone = false;
+            } else if (change->window == watched &&
+                       (change->atom == XCB_ATOM_WM_CLASS || change->atom == applicationIdAtom)) {
+                knownClass.reset();
+            }
+        } else if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == watched) {
+                knownClass.reset();
+                watchedIsGone = true;
+            }
+        }
+        std::free(event);
+    }
+}
+
+void X11Workspace::watch(xcb_window_t window) {
+    if (window == watched) {
+        return;
+    }
+    if (watched != XCB_NONE) {
+        selectPropertyChanges(watched, false);
+    }
+    if (window != XCB_NONE) {
+        selectPropertyChanges(window, true);
+    }
+    watched = window;
+    knownClass.reset();
+    watchedIsGone = false;
 }
 
 xcb_atom_t X11Workspace::internAtom(const char* name) {
@@ -113,13 +166,16 @@ xcb_atom_t X11Workspace::internAtom(const char* name) {
     return atom ? atom->atom : XCB_NONE;
 }
 
-void* X11Workspace::awaitReply(unsigned int sequence) {
+void* X11Workspace::awaitReply(unsigned int sequence, std::uint8_t* errorCode) {
     xcb_flush(connection);
     const auto deadline = Clock::now() + replyTimeout;
     while (true) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
         if (xcb_poll_for_reply(connection, sequence, &reply, &error) != 0) {
+            if (error != nullptr && errorCode != nullptr) {
+                *errorCode = error->error_code;
+            }
             std::free(error);  // a dead window answers with an error: no reply, no class
             return reply;
         }
@@ -140,6 +196,10 @@ std::optional<xcb_window_t> X11Workspace::activeWindow() {
     if (!ensureConnected()) {
         return std::nullopt;
     }
+    readEvents();
+    if (knownActive) {
+        return knownActive;
+    }
     auto activeCookie = xcb_get_property(connection, 0, root, activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
     XReply<xcb_get_property_reply_t> active(
         static_cast<xcb_get_property_reply_t*>(awaitReply(activeCookie.sequence)));
@@ -147,20 +207,30 @@ std::optional<xcb_window_t> X11Workspace::activeWindow() {
         return std::nullopt;
     }
     if (active->type == XCB_NONE) {
-        return XCB_NONE;  // the property is not set: no window has been activated
+        knownActive = XCB_NONE;  // the property is not set: no window has been activated
+    } else if (active->format == 32 && xcb_get_property_value_length(active.get()) >= 4) {
+        knownActive = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
     }
-    if (active->format != 32 || xcb_get_property_value_length(active.get()) < 4) {
-        return std::nullopt;
-    }
-    return *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
+    return knownActive;
 }
 
 std::optional<X11Workspace::WindowClass> X11Workspace::classOf(xcb_window_t window) {
+    // Selected before the read, so that no change after it goes unseen.
+    watch(window);
+    if (!knownClass && !watchedIsGone) {
+        knownClass = readClass(window);  // a failed read is not kept: the next lookup asks again
+    }
+    return knownClass;
+}
+
+std::optional<X11Workspace::WindowClass> X11Workspace::readClass(xcb_window_t window) {
     // Both asked at once: one round trip. 256 units of four bytes: no class or id is longer than 1 KiB.
     auto classCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     auto idCookie = xcb_get_property(connection, 0, window, applicationIdAtom, utf8StringAtom, 0, 256);
+    std::uint8_t error = 0;
     XReply<xcb_get_property_reply_t> wmClass(
-        static_cast<xcb_get_property_reply_t*>(awaitReply(classCookie.sequence)));
+        static_cast<xcb_get_property_reply_t*>(awaitReply(classCookie.sequence, &error)));
+    watchedIsGone = error == XCB_WINDOW;
     XReply<xcb_get_property_reply_t> applicationId(
         wmClass ? static_cast<xcb_get_property_reply_t*>(awaitReply(idCookie.sequence)) : nullptr);
     if (!wmClass) {
@@ -212,7 +282,7 @@ FrontmostApplication X11Workspace::frontmostApplication() {
     }
     auto wmClass = classOf(*window);
     if (!wmClass) {
-        return FrontmostApplication::unnamed();
+        return watchedIsGone ? FrontmostApplication::none() : FrontmostApplication::unnamed();
     }
     auto names = applications.namesFor(wmClass->instance, wmClass->className);
     if (!names && !wmClass->applicationId.empty()) {

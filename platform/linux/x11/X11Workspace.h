@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +12,11 @@
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 
 // The frontmost application on X11: the root window's _NET_ACTIVE_WINDOW, that window's WM_CLASS, and the
-// names of the matching desktop entry, else the class itself. No active window (0 or no property) is no
+// names of the matching desktop entry, else the class itself. No active window (0, no property, or a
+// window that no longer exists, as some window managers leave it when the last window closes) is no
 // application in front. Uses a connection of its own, waits for the server only briefly, and connects
-// again later when the connection breaks.
+// again later when the connection breaks. What it read stays known until a property-change event on that
+// connection says otherwise, so a lookup in a steady desktop asks the server nothing.
 class X11Workspace final : public Workspace {
   public:
     struct WindowClass {
@@ -46,7 +49,13 @@ class X11Workspace final : public Workspace {
     //! The active window, XCB_NONE when there is none; none when it cannot be read.
     std::optional<xcb_window_t> activeWindow();
     std::optional<WindowClass> classOf(xcb_window_t window);
-    void* awaitReply(unsigned int sequence);
+    std::optional<WindowClass> readClass(xcb_window_t window);
+    //! Forgets what the events queued so far say has changed; never waits.
+    void readEvents();
+    void watch(xcb_window_t window);
+    void selectPropertyChanges(xcb_window_t window, bool select);
+    //! The reply, or null after an error (its code in `errorCode` when given) or a timeout.
+    void* awaitReply(unsigned int sequence, std::uint8_t* errorCode = nullptr);
     xcb_atom_t internAtom(const char* name);
 
     std::optional<std::string> displayName;
@@ -56,6 +65,10 @@ class X11Workspace final : public Workspace {
     xcb_atom_t activeWindowAtom = XCB_NONE;
     xcb_atom_t applicationIdAtom = XCB_NONE;
     xcb_atom_t utf8StringAtom = XCB_NONE;
+    std::optional<xcb_window_t> knownActive;  // none: ask the server
+    xcb_window_t watched = XCB_NONE;          // the window whose class is known or asked for
+    std::optional<WindowClass> knownClass;
+    bool watchedIsGone = false;  // the active window no longer exists: the last window was closed
     std::optional<Clock::time_point> lastConnectAttempt;
     Clock::time_point lastIndexCheck = Clock::now();
 };
