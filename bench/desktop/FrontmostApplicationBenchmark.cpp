@@ -1,5 +1,6 @@
-// One frontmost-application lookup against a private X server with 200 installed desktop entries:
-// two round trips to the server and a lookup in the entry index.
+// One frontmost-application lookup against a private X server with 200 installed desktop entries, in a
+// steady desktop (argument 0: the workspace asks the server nothing) and right after the active window
+// changed (argument 1: two round trips to the server and a lookup in the entry index).
 #include <benchmark/benchmark.h>
 #include <string>
 
@@ -24,7 +25,9 @@ static void BM_FrontmostApplicationName(benchmark::State& state) {
                                                           std::to_string(i) + "\nExec=app\n");
     }
     TestDesktop desktop(server.display());
-    desktop.setActiveWindow(desktop.createWindow("app150", "App150"));
+    auto window = desktop.createWindow("app150", "App150");
+    auto other = desktop.createWindow("app151", "App151");
+    desktop.setActiveWindow(window);
     RecordingConsole console;
     X11Workspace workspace(
         server.display(),
@@ -34,11 +37,19 @@ static void BM_FrontmostApplicationName(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            desktop.setActiveWindow(other);
+            desktop.setActiveWindow(window);
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(workspace.frontmostApplicationName());
     }
 }
 // Each repetition is one lookup; the median of the 1,000 is the figure that counts.
 BENCHMARK(BM_FrontmostApplicationName)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Repetitions(1000)
     ->ReportAggregatesOnly(true)
