@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     const char* display = std::getenv("DISPLAY");
     std::optional<std::string> displayName = display ? std::optional<std::string>(display) : std::nullopt;
-    std::unique_ptr<X11Workspace> workspace = X11Workspace::fromEnvironment();
+    std::unique_ptr<X11Workspace> workspace = X11Workspace::fromEnvironment(console);
     bool waylandSession = std::getenv("WAYLAND_DISPLAY") != nullptr;
     std::unique_ptr<InputMonitors> inputMonitors =
         LinuxInputMonitors::create(displayName, "/dev/input", waylandSession);

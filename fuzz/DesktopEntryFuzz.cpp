@@ -1,5 +1,6 @@
 // Any bytes as a desktop file: the reader must not crash, and every name it hands back must be the
-// unescaped value of a Name line of the file's [Desktop Entry] group, for the key that was asked for.
+// unescaped value of a Name line of the file's [Desktop Entry] group, for the key that was asked for,
+// and one bounded line of text without controls.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/xdg/MessagesLocale.h"
+#include "platform/linux/xdg/SafeText.h"
 
 namespace {
 
@@ -97,8 +99,12 @@ FileNames namesInFile(std::string_view bytes) {
 }
 
 void checkOneLine(const std::string& name) {
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
+    auto points = SafeText::decode(name);
+    if (!points || points->empty() || points->size() > DesktopEntry::longestName) {
+        fail("a name is not one bounded text of UTF-8", name);
+    }
+    for (char32_t c : *points) {
+        if (SafeText::isControl(c)) {
             fail("a name holds a control character", name);
         }
     }

@@ -27,4 +27,6 @@ class MainLoop {
     virtual std::unique_ptr<Timer> scheduleAt(Instant deadline, Task action) = 0;
     //! The current wall-clock instant.
     virtual Instant now() const = 0;
+    //! The current monotonic instant: stands still while the machine sleeps, never steps.
+    virtual MonotonicInstant monotonicNow() const = 0;
 };

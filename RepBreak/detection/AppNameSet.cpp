@@ -11,6 +11,31 @@ AppNameSet::AppNameSet(std::initializer_list<const char*> list) {
     }
 }
 
+AppNameSet::AppNameSet(const std::vector<std::string>& list, Versions versions) : versions(versions) {
+    for (const auto& name : list) {
+        names.push_back(name);
+        folded.insert(fold(name));
+    }
+}
+
+bool AppNameSet::containsFolded(const std::string& foldedName) const {
+    if (folded.contains(foldedName)) {
+        return true;
+    }
+    if (versions == Versions::rejected) {
+        return false;
+    }
+    // A version is digits and points after the last space, beginning with a digit.
+    auto space = foldedName.rfind(' ');
+    if (space == std::string::npos || space + 1 == foldedName.size()) {
+        return false;
+    }
+    std::string_view version = std::string_view(foldedName).substr(space + 1);
+    bool isVersion = version.front() >= '0' && version.front() <= '9' &&
+                     version.find_first_not_of("0123456789.") == std::string_view::npos;
+    return isVersion && folded.contains(foldedName.substr(0, space));
+}
+
 std::string AppNameSet::fold(std::string_view name) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);

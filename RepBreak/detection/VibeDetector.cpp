@@ -29,14 +29,19 @@ void postSample(MainLoop& loop, const std::weak_ptr<VibeDetector>& weakDetector,
 
 }  // namespace
 
-std::shared_ptr<VibeDetector> VibeDetector::create(Ports ports) {
-    std::shared_ptr<VibeDetector> detector(new VibeDetector(std::move(ports)));
+std::shared_ptr<VibeDetector> VibeDetector::create(Ports ports, ApplicationSets sets) {
+    std::shared_ptr<VibeDetector> detector(new VibeDetector(std::move(ports), sets));
     detector->setupKeyboardMonitor();
     return detector;
 }
 
-VibeDetector::VibeDetector(Ports ports)
-    : ports(std::move(ports)), lastKeyboardActivity(now()), lastTypingEnd(now()) {}
+VibeDetector::VibeDetector(Ports ports, const ApplicationSets& sets)
+    : targetApps(sets.targetApps),
+      ideApps(sets.ideApps, AppNameSet::Versions::accepted),
+      terminalApps(sets.terminalApps),
+      ports(std::move(ports)),
+      lastKeyboardActivity(now()),
+      lastTypingEnd(now()) {}
 
 VibeDetector::~VibeDetector() {
     // Stops what still runs; after an explicit stop (as at termination) there is nothing to stop or report.
@@ -136,18 +141,26 @@ bool VibeDetector::isSupported(std::string_view name) const {
            terminalApps.containsFolded(folded);
 }
 
+bool VibeDetector::isSupported(const FrontmostApplication& front) const {
+    // A translated name must not turn a tool off: the untranslated one counts as well.
+    return front.isApplication() && (isSupported(front.name()) ||
+                                     (front.untranslatedName() && isSupported(*front.untranslatedName())));
+}
+
 void VibeDetector::checkFrontmostApp() {
-    std::optional<std::string> name = ports.workspace.frontmostApplicationName();
-    if (!name) {
+    FrontmostApplication front = ports.workspace.frontmostApplication();
+    if (front.isUnnamed()) {
         return;
     }
     bool wasInAITool = isInAITool;
     std::optional<std::string> previousApp = currentApp;
-    currentApp = *name;
+    // No application in front means the user is in none: nothing is named, nothing is an AI tool.
+    std::optional<std::string> name = front.isApplication() ? std::optional(front.name()) : std::nullopt;
+    currentApp = name;
     bool claudeActive = checkClaudeActivity();
-    isInAITool = claudeActive && isSupported(*name);
+    isInAITool = claudeActive && isSupported(front);
 
-    if (previousApp && *previousApp == *name && isInAITool == wasInAITool) {
+    if (previousApp && previousApp == name && isInAITool == wasInAITool) {
         return;
     }
     if (isInAITool && !wasInAITool) {
@@ -161,7 +174,8 @@ void VibeDetector::checkFrontmostApp() {
         if (onAppExited) {
             onAppExited();
         }
-        logAppTransition(*name, false, "");
+        // With nothing in front, the box names the application that was left.
+        logAppTransition(name.value_or(previousApp.value_or("")), false, "");
     } else if (isInAITool && wasInAITool) {
         resetWaitingState();
         currentState = VibeState::inAIApp(*name);
@@ -301,11 +315,11 @@ void VibeDetector::logAppTransition(const std::string& app, bool entered, const 
         line += " " + note;
     }
     ports.console.print("┌" + repeated("─", 41) + "\n" + line +
-                        "\n│ Time: " + LocalTime::format(now(), "%H:%M:%S") + "\n└" + repeated("─", 41));
+                        "\n│ Time: " + LocalTime::format(wallNow(), "%H:%M:%S") + "\n└" + repeated("─", 41));
 }
 
 bool VibeDetector::checkClaudeActivity() {
-    Instant current = now();
+    MonotonicInstant current = now();
     if (!lastClaudeCheck || secondsBetween(*lastClaudeCheck, current) > 1.0) {
         lastClaudeCheck = current;
         auto client = ports.processMonitor->get();
@@ -333,8 +347,9 @@ bool VibeDetector::checkClaudeActivity() {
 void VibeDetector::handleCPUUsage(double cpu) {
     lastCPU = cpu;
     bool wasActive = claudeCLIRunning;
-    std::string name = ports.workspace.frontmostApplicationName().value_or("Unknown");
-    bool supported = isSupported(name);
+    FrontmostApplication front = ports.workspace.frontmostApplication();
+    std::string name = front.isApplication() ? front.name() : "Unknown";
+    bool supported = isSupported(front);
     double sustained = highCPUStartTime ? secondsBetween(*highCPUStartTime, now()) : 0.0;
     ports.console.print("🔍 [CPU] " + NumberText::fixed(cpu, 1, 5) +
                         "% | threshold: " + NumberText::shortest(claudeCPUThreshold) +

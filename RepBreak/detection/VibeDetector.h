@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RepBreak/detection/AppNameSet.h"
+#include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeState.h"
 #include "platform/Console.h"
@@ -31,7 +32,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     };
 
     //! Makes a detector with the default configuration and installs both input monitors.
-    static std::shared_ptr<VibeDetector> create(Ports ports);
+    static std::shared_ptr<VibeDetector> create(Ports ports,
+                                                ApplicationSets sets = ApplicationSets::defaults());
     ~VibeDetector();
     VibeDetector(const VibeDetector&) = delete;
     VibeDetector& operator=(const VibeDetector&) = delete;
@@ -42,18 +44,9 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     Published<bool> isWaitingForGeneration{false};
     Published<double> waitingDuration{0.0};
 
-    const AppNameSet targetApps{"Claude", "ChatGPT"};
-    const AppNameSet ideApps{"Code",          "Visual Studio Code",
-                             "VSCodium",      "Cursor",
-                             "IntelliJ IDEA", "WebStorm",
-                             "PhpStorm",      "PyCharm",
-                             "RubyMine",      "GoLand",
-                             "Rider",         "CLion",
-                             "DataGrip",      "Android Studio",
-                             "Fleet",         "Zed",
-                             "Nova",          "Antigravity"};
-    const AppNameSet terminalApps{"Terminal", "iTerm2", "Ghostty", "Warp", "Alacritty",
-                                  "kitty",    "Hyper",  "WezTerm", "Rio",  "Tabby"};
+    const AppNameSet targetApps;
+    const AppNameSet ideApps;
+    const AppNameSet terminalApps;
 
     double idleThreshold = 3.0;
     double gracePeriod = 1.5;
@@ -91,7 +84,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     bool hasKeyMonitor() const { return eventMonitor.has_value(); }
 
   private:
-    explicit VibeDetector(Ports ports);
+    VibeDetector(Ports ports, const ApplicationSets& sets);
     void setupKeyboardMonitor();
     void installKeyMonitor();
     void startWaiting(const std::string& app);
@@ -101,17 +94,20 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     void handleUserTyping();
     void logAppTransition(const std::string& app, bool entered, const std::string& note);
     bool isSupported(std::string_view name) const;
-    Instant now() const { return ports.mainLoop.now(); }
+    bool isSupported(const FrontmostApplication& front) const;
+    // Durations are measured on the monotonic clock, so that a suspend or a clock step is no wait.
+    MonotonicInstant now() const { return ports.mainLoop.monotonicNow(); }
+    Instant wallNow() const { return ports.mainLoop.now(); }
 
     Ports ports;
     std::unique_ptr<Timer> pollingTimer;
     std::unique_ptr<Timer> idleCheckTimer;
-    Instant lastKeyboardActivity;
-    Instant lastTypingEnd;
-    std::optional<Instant> waitingStartTime;
+    MonotonicInstant lastKeyboardActivity;
+    MonotonicInstant lastTypingEnd;
+    std::optional<MonotonicInstant> waitingStartTime;
     std::optional<InputMonitors::Handle> eventMonitor;
     bool claudeCLIRunning = false;
-    std::optional<Instant> lastClaudeCheck;  // none stands for the distant past
-    std::optional<Instant> highCPUStartTime;
+    std::optional<MonotonicInstant> lastClaudeCheck;  // none stands for the distant past
+    std::optional<MonotonicInstant> highCPUStartTime;
     double lastCPU = 0;
 };

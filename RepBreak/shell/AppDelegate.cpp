@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RepBreak/shell/MenuAction.h"
+#include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/shell/SnoozeCalendar.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/UUID.h"
@@ -157,7 +158,8 @@ void AppDelegate::showAccessibilityAlert() {
 
 void AppDelegate::setupVibeDetector() {
     detector = VibeDetector::create(
-        {ports.mainLoop, ports.console, ports.workspace, ports.inputMonitors, ports.processMonitor});
+        {ports.mainLoop, ports.console, ports.workspace, ports.inputMonitors, ports.processMonitor},
+        ApplicationSets::fromSettings(ports.settings, ports.console));
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     MainLoop& loop = ports.mainLoop;
     // The detector does not promise a thread; every event becomes a main-loop task first.

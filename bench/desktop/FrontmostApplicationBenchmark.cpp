@@ -1,9 +1,11 @@
-// One frontmost-application lookup against a private X server with 200 installed desktop entries:
-// two round trips to the server and a lookup in the entry index.
+// One frontmost-application lookup against a private X server with 200 installed desktop entries, in a
+// steady desktop (argument 0: the workspace asks the server nothing) and right after the active window
+// changed (argument 1: two round trips to the server and a lookup in the entry index).
 #include <benchmark/benchmark.h>
 #include <string>
 
 #include "platform/linux/x11/X11Workspace.h"
+#include "platform/testing/RecordingConsole.h"
 #include "tests/desktop/TempDir.h"
 #include "tests/desktop/TestDesktop.h"
 #include "tests/desktop/XvfbServer.h"
@@ -23,19 +25,31 @@ static void BM_FrontmostApplicationName(benchmark::State& state) {
                                                           std::to_string(i) + "\nExec=app\n");
     }
     TestDesktop desktop(server.display());
-    desktop.setActiveWindow(desktop.createWindow("app150", "App150"));
-    X11Workspace workspace(server.display(), DesktopEntryIndex({data.path / "applications"},
-                                                               MessagesLocale::parse("de_DE.UTF-8")));
+    auto window = desktop.createWindow("app150", "App150");
+    auto other = desktop.createWindow("app151", "App151");
+    desktop.setActiveWindow(window);
+    RecordingConsole console;
+    X11Workspace workspace(
+        server.display(),
+        DesktopEntryIndex({data.path / "applications"}, MessagesLocale::parse("de_DE.UTF-8"), console));
     if (workspace.frontmostApplicationName() != "Anwendung 150") {
         state.SkipWithError("the lookup gave the wrong name");
         return;
     }
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            desktop.setActiveWindow(other);
+            desktop.setActiveWindow(window);
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(workspace.frontmostApplicationName());
     }
 }
 // Each repetition is one lookup; the median of the 1,000 is the figure that counts.
 BENCHMARK(BM_FrontmostApplicationName)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Repetitions(1000)
     ->ReportAggregatesOnly(true)

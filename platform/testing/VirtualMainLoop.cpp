@@ -133,9 +133,21 @@ void VirtualMainLoop::advance(Seconds duration) {
     runPosted();
 }
 
+MonotonicInstant VirtualMainLoop::monotonicNow() const {
+    return MonotonicInstant(std::chrono::duration_cast<MonotonicInstant::duration>(monotonic));
+}
+
 void VirtualMainLoop::suspend(Seconds duration) {
-    wallOffset += duration;
-    // Wall-clock deadlines that the sleep carried us past fire at once on wake-up.
+    moveWallClock(duration);
+}
+
+void VirtualMainLoop::stepWallClock(Seconds step) {
+    moveWallClock(step);
+}
+
+void VirtualMainLoop::moveWallClock(Seconds by) {
+    wallOffset += by;
+    // Wall-clock deadlines the move carried us past fire at once; the others keep their wall-clock time.
     std::map<Key, std::shared_ptr<Entry>> moved;
     for (auto it = timers.begin(); it != timers.end();) {
         const auto& entry = it->second;

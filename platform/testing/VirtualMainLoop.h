@@ -25,6 +25,7 @@ class VirtualMainLoop final : public MainLoop {
     std::unique_ptr<Timer> scheduleOnce(Seconds delay, Task action) override;
     std::unique_ptr<Timer> scheduleAt(Instant deadline, Task action) override;
     Instant now() const override;
+    MonotonicInstant monotonicNow() const override;
 
     //! Runs everything due within the duration, moving the clock to each due time, and ends with the
     //! clock advanced by exactly the duration and the posted queue empty.
@@ -34,6 +35,9 @@ class VirtualMainLoop final : public MainLoop {
     //! The machine sleeps for the duration: the wall clock moves on, monotonic timers stand still and
     //! resume afterwards with their remaining time; wall-clock deadlines that passed become due.
     void suspend(Seconds duration);
+    //! The wall clock is set forward or back by the step (an NTP correction, the user's change); the
+    //! monotonic clock and its timers go on unchanged, wall-clock deadlines follow the new time.
+    void stepWallClock(Seconds step);
 
     std::size_t liveTimerCount() const;
     std::size_t postedCount() const;
@@ -48,6 +52,7 @@ class VirtualMainLoop final : public MainLoop {
     std::uint64_t addEntry(Seconds delay, Seconds interval, bool repeats, bool wallClock, Task action);
     bool popPosted(Task& task);
     void cancel(std::uint64_t id);
+    void moveWallClock(Seconds by);
 
     Instant wallStart;
     Seconds wallOffset{0};  // wall clock minus monotonic clock, grows while suspended

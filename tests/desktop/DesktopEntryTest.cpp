@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 #include "platform/linux/xdg/MessagesLocale.h"
+#include "platform/linux/xdg/SafeText.h"
+#include "platform/testing/RecordingConsole.h"
 #include "tests/desktop/TempDir.h"
 
 using namespace std::string_literals;
@@ -32,7 +36,8 @@ TEST(DesktopEntry, ReadsTheKeysOfItsOwnGroupOnly) {
     EXPECT_FALSE(entry->hidden);
 }
 
-TEST(DesktopEntry, LeavesOutNamesThatAreNotOneLineOfUtf8) {
+TEST(DesktopEntry, LeavesOutNamesThatAreNotOneShortLineOfUtf8InItsOwnOrder) {
+    const std::string longest(DesktopEntry::longestName, 'x');
     auto entry = DesktopEntry::parse(
         "[Desktop Entry]\n"
         "Name=Caf\xC3\xA9\n"
@@ -40,11 +45,24 @@ TEST(DesktopEntry, LeavesOutNamesThatAreNotOneLineOfUtf8) {
         "Name[fr]=Over\\nlong\n"
         "Name[es]=\xF0\x9F\x92\xBB\n"
         "Name[it]=\xED\xA0\x80\n"
-        "Name[]=empty locale\n");
+        "Name[]=empty locale\n"
+        "Name[he]=\xE2\x80\xAElanimreT\n"       // U+202E right-to-left override
+        "Name[ar]=Terminal\xE2\x81\xA6x\n"      // U+2066 left-to-right isolate
+        "Name[fa]=\xE2\x80\x8FTerminal\n"       // U+200F right-to-left mark
+        "Name[ur]=Terminal\xD8\x9C\n"           // U+061C Arabic letter mark
+        "Name[pt]=Two\xE2\x80\xA8lines\n"       // U+2028 line separator
+        "Name[pl]=Two\xE2\x80\xA9paragraphs\n"  // U+2029 paragraph separator
+        "Name[ru]=C1\xC2\x85"
+        "control\n"  // U+0085 next line
+        "Name[ja]=" +
+        longest +
+        "\n"
+        "Name[ko]=" +
+        longest + "y\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "Caf\xC3\xA9");
-    EXPECT_EQ(entry->localizedNames.size(), 1u);
-    EXPECT_EQ(entry->localizedNames.at("es"), "\xF0\x9F\x92\xBB");
+    EXPECT_EQ(entry->localizedNames,
+              (std::map<std::string, std::string, std::less<>>{{"es", "\xF0\x9F\x92\xBB"}, {"ja", longest}}));
 }
 
 TEST(DesktopEntry, WithoutItsGroupThereIsNoEntry) {
@@ -127,8 +145,9 @@ struct Installed {
     }
     DesktopEntryIndex index(const char* locale) const {
         return DesktopEntryIndex({home.path / "applications", system.path / "applications"},
-                                 MessagesLocale::parse(locale));
+                                 MessagesLocale::parse(locale), console);
     }
+    mutable RecordingConsole console;
     TempDir home;
     TempDir system;
 };
@@ -173,12 +192,60 @@ TEST(DesktopEntryIndex, MatchesWindowClassesAsGnomeShellDoes) {
         EXPECT_EQ(installed.index(c.locale).nameFor(c.instance, c.wmClass), c.name)
             << c.instance << " / " << c.wmClass << " under " << c.locale;
     }
+    auto editor = installed.index("de_AT.UTF-8").namesFor("editor", "Editor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->localized, "Bearbeiter");
+    EXPECT_EQ(editor->untranslated, "Editor");
+    EXPECT_EQ(installed.console.entries(), std::vector<std::string>{});
+}
+
+TEST(DesktopEntryIndex, SkipsFilesThatCannotBeReadWithOneLineEach) {
+    TempDir data;
+    auto dir = data.path / "applications";
+    data.write("applications/good.desktop", entry("Name=Good\n"));
+    data.write("applications/zz-last.desktop", entry("Name=Last\n"));
+    namespace fs = std::filesystem;
+    // /proc/self/mem reports a regular file of size 0, and reading it at offset 0 fails with EIO, the
+    // way a file on a broken network or FUSE mount does.
+    fs::create_symlink("/proc/self/mem", dir / "failing.desktop");
+    fs::create_symlink(dir / "uninstalled.desktop", dir / "vanished.desktop");
+    fs::create_symlink(dir / "loop.desktop", dir / "loop.desktop");
+    ASSERT_EQ(mkfifo((dir / "fifo.desktop").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.desktop");
+    data.write("applications/folder.desktop/inner.desktop", entry("Name=Inner\n"));
+    data.write("applications/huge.desktop", entry("Name=Huge\n" + std::string(1 << 20, '#')));
+    RecordingConsole console;
+    DesktopEntryIndex index({dir}, MessagesLocale::parse("C"), console);
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.nameFor("good", "Good"), "Good");
+    EXPECT_EQ(index.nameFor("zz-last", "x"), "Last");
+    EXPECT_EQ(index.nameFor("folder.desktop-inner", "x"), "Inner");
+    const std::string skipped = "\u26A0\uFE0F [Rep-Break] Skipped desktop entry " + dir.string();
+    EXPECT_EQ(console.take(), (std::vector<std::string>{
+                                  skipped + "/failing.desktop: Input/output error",
+                                  skipped + "/fifo.desktop: not a regular file",
+                                  skipped + "/huge.desktop: larger than 1 MiB",
+                                  skipped + "/loop.desktop: Too many levels of symbolic links",
+                                  skipped + "/vanished.desktop: No such file or directory",
+                              }));
+    data.write("applications/new.desktop", entry("Name=New\n"));
+    EXPECT_TRUE(index.refreshIfChanged());  // a rescan mid-run says so again, once each
+    EXPECT_EQ(console.take().size(), 5u);
+    EXPECT_EQ(index.nameFor("new", "x"), "New");
+}
+
+TEST(SafeText, LogTextIsOneLineOfWellFormedUtf8InItsOwnOrder) {
+    EXPECT_EQ(SafeText::forLog("caf\xC3\xA9 \xF0\x9F\x92\xBB"), "caf\xC3\xA9 \xF0\x9F\x92\xBB");
+    EXPECT_EQ(SafeText::forLog("a\nb\x1B[31m\xC3\x28\xE2\x80\xAE\xE2\x80\xA8z"), "a?b?[31m?(??z");
+    EXPECT_EQ(SafeText::forLog("abcdef", 4), "abcd…");
+    EXPECT_EQ(SafeText::forLog("abcd", 4), "abcd");
 }
 
 TEST(DesktopEntryIndex, ScansAgainOnlyWhenAFolderChanged) {
     TempDir home;
     std::filesystem::path dir = home.path / "applications";
-    DesktopEntryIndex index({dir}, MessagesLocale::parse("C"));
+    RecordingConsole console;
+    DesktopEntryIndex index({dir}, MessagesLocale::parse("C"), console);
     EXPECT_EQ(index.size(), 0u);
     EXPECT_FALSE(index.refreshIfChanged());
     home.write("applications/ghostty.desktop", entry("Name=Ghostty\nStartupWMClass=com.mitchellh.ghostty\n"));

@@ -1,4 +1,8 @@
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -86,6 +90,45 @@ TEST(QtMainLoop, RepeatingTimerRunsUntilInvalidatedFromItsOwnAction) {
     EXPECT_EQ(fired, 3);
 }
 
+namespace {
+
+// Counts the timer events Qt delivers to timers that belong to an object, as a main loop's do.
+class TimerEventCounter final : public QObject {
+  public:
+    TimerEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer && qobject_cast<QTimer*>(receiver) && receiver->parent()) {
+            ++count;
+        }
+        return false;
+    }
+    int count = 0;
+};
+
+}  // namespace
+
+TEST(QtMainLoop, RepeatingTimersOfOneIntervalStartedTogetherShareOneBeatInTheirOrder) {
+    QtMainLoop loop;
+    std::vector<std::string> ran;
+    int lateRuns = 0;
+    TimerEventCounter events;
+    auto first = loop.scheduleRepeating(Seconds(0.02), [&] { ran.push_back("first"); });
+    auto second = loop.scheduleRepeating(Seconds(0.02), [&] { ran.push_back("second"); });
+    std::unique_ptr<Timer> late;
+    loop.postAfter(Seconds(0.01), [&] { late = loop.scheduleRepeating(Seconds(0.02), [&] { ++lateRuns; }); });
+    ASSERT_TRUE(runEventsUntil([&] { return ran.size() >= 20; }));
+    first.reset();
+    second.reset();
+    late.reset();
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        ASSERT_EQ(ran[i], i % 2 == 0 ? "first" : "second") << i;
+    }
+    ASSERT_EQ(ran.size() % 2, 0u);
+    EXPECT_GT(lateRuns, 0);  // started 10 ms off the beat: a beat of its own
+    EXPECT_EQ(events.count, static_cast<int>(ran.size() / 2) + lateRuns);
+}
+
 TEST(QtMainLoop, OneShotTimerFiresOnceAndThenIsInvalid) {
     QtMainLoop loop;
     int fired = 0;
@@ -164,10 +207,19 @@ TEST(QtMainLoop, WallClockDeadlineInThePastFiresSoonButNotInline) {
     ASSERT_TRUE(runEventsUntil([&] { return fired == 2; }));
 }
 
-TEST(QtMainLoop, NowIsTheWallClock) {
+TEST(QtMainLoop, NowIsTheWallClockAndMonotonicNowIsClockMonotonic) {
     QtMainLoop loop;
     const auto before = std::chrono::system_clock::now();
     const auto now = loop.now();
     EXPECT_GE(now, before);
     EXPECT_LE(now, std::chrono::system_clock::now());
+    const auto reading = [] {
+        timespec spec{};
+        clock_gettime(CLOCK_MONOTONIC, &spec);
+        return std::chrono::seconds(spec.tv_sec) + std::chrono::nanoseconds(spec.tv_nsec);
+    };
+    const auto monotonicBefore = reading();
+    const auto monotonic = loop.monotonicNow().time_since_epoch();
+    EXPECT_GE(monotonic, monotonicBefore);
+    EXPECT_LE(monotonic, reading());
 }

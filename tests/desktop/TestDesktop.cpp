@@ -51,6 +51,21 @@ void TestDesktop::destroyWindow(xcb_window_t window) {
     sync();
 }
 
+xcb_atom_t TestDesktop::atom(std::string_view name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr);
+    xcb_atom_t result = reply != nullptr ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return result;
+}
+
+void TestDesktop::setTextProperty(xcb_window_t window, std::string_view name, std::string_view value) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(name), atom("UTF8_STRING"), 8,
+                        static_cast<std::uint32_t>(value.size()), value.data());
+    sync();
+}
+
 void TestDesktop::setActiveWindow(xcb_window_t window) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom, XCB_ATOM_WINDOW, 32, 1,
                         &window);

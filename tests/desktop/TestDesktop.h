@@ -17,6 +17,8 @@ class TestDesktop {
     //! A mapped window; an empty instance and class leave WM_CLASS unset.
     xcb_window_t createWindow(std::string_view instance, std::string_view wmClass);
     void destroyWindow(xcb_window_t window);
+    //! Sets a UTF8_STRING property, as GTK sets _GTK_APPLICATION_ID.
+    void setTextProperty(xcb_window_t window, std::string_view name, std::string_view value);
     //! XCB_NONE sets the property to no window; clearActiveWindow() deletes it.
     void setActiveWindow(xcb_window_t window);
     void clearActiveWindow();
@@ -27,6 +29,8 @@ class TestDesktop {
     void sync();
 
   private:
+    xcb_atom_t atom(std::string_view name);
+
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t activeWindowAtom = XCB_NONE;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/x11/X11Workspace.h"
+#include "platform/testing/RecordingConsole.h"
 #include "tests/desktop/TempDir.h"
 #include "tests/desktop/TestDesktop.h"
 #include "tests/desktop/XvfbServer.h"
@@ -19,13 +20,14 @@ class X11WorkspaceTest : public testing::Test {
     }
 
     X11Workspace workspace(const char* locale) {
-        return X11Workspace(server.display(),
-                            DesktopEntryIndex({data.path / "applications"}, MessagesLocale::parse(locale)));
+        return X11Workspace(server.display(), DesktopEntryIndex({data.path / "applications"},
+                                                                MessagesLocale::parse(locale), console));
     }
 
     XvfbServer server;
     TestDesktop desktop{server.display()};
     TempDir data;
+    RecordingConsole console;
 };
 
 }  // namespace
@@ -41,10 +43,14 @@ TEST_F(X11WorkspaceTest, ActiveTerminalWindowIsNamedByItsDesktopEntry) {
     EXPECT_EQ(window->className, "Gnome-terminal");
 }
 
-TEST_F(X11WorkspaceTest, DesktopEntryGivesItsLocalizedName) {
+TEST_F(X11WorkspaceTest, DesktopEntryGivesItsLocalizedNameAndItsUntranslatedOne) {
     desktop.setActiveWindow(desktop.createWindow("notes", "org.example.Notes"));
     EXPECT_EQ(workspace("de_DE.UTF-8").frontmostApplicationName(), "Notizen");
+    EXPECT_EQ(workspace("de_DE.UTF-8").frontmostApplication(),
+              FrontmostApplication::application("Notizen", "Notes"));
     EXPECT_EQ(workspace("en_US.UTF-8").frontmostApplicationName(), "Notes");
+    desktop.setActiveWindow(desktop.createWindow("kitty", "kitty"));
+    EXPECT_EQ(workspace("de_DE.UTF-8").frontmostApplication(), FrontmostApplication::application("kitty"));
 }
 
 TEST_F(X11WorkspaceTest, ClassWithoutDesktopEntryIsTheName) {
@@ -55,35 +61,51 @@ TEST_F(X11WorkspaceTest, ClassWithoutDesktopEntryIsTheName) {
     EXPECT_EQ(subject.frontmostApplicationName(), "only-instance");
 }
 
-TEST_F(X11WorkspaceTest, NoActiveWindowOrNoClassGivesNone) {
+TEST_F(X11WorkspaceTest, NoActiveWindowIsNoApplicationAndAClasslessWindowIsUnnamed) {
     auto subject = workspace("C");
-    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);  // never set
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());  // never set
     desktop.setActiveWindow(XCB_NONE);
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
     EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
     desktop.setActiveWindow(desktop.createWindow("", ""));
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::unnamed());
     EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
     desktop.setActiveWindow(desktop.createWindow("kitty", "kitty"));
     EXPECT_EQ(subject.frontmostApplicationName(), "kitty");
     desktop.clearActiveWindow();
-    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
 }
 
-TEST_F(X11WorkspaceTest, DeadWindowGivesNoneAndTheConnectionSurvives) {
+TEST_F(X11WorkspaceTest, AClosedActiveWindowIsNoApplicationAndTheConnectionSurvives) {
     auto subject = workspace("C");
     auto gone = desktop.createWindow("kitty", "kitty");
     desktop.setActiveWindow(gone);
-    desktop.destroyWindow(gone);
-    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    EXPECT_EQ(subject.frontmostApplicationName(), "kitty");
+    desktop.destroyWindow(gone);  // openbox leaves the property naming the closed window
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
     desktop.setActiveWindow(0x3fffff);  // an id no client owns
-    EXPECT_EQ(subject.frontmostApplicationName(), std::nullopt);
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none());
     desktop.setActiveWindow(desktop.createWindow("Alacritty", "Alacritty"));
     EXPECT_EQ(subject.frontmostApplicationName(), "Alacritty");
 }
 
 TEST(X11WorkspaceWithoutServer, GivesNoneWithoutADisplay) {
     TempDir data;
-    X11Workspace none(std::nullopt, DesktopEntryIndex({data.path}, MessagesLocale::parse("C")));
+    RecordingConsole console;
+    X11Workspace none(std::nullopt, DesktopEntryIndex({data.path}, MessagesLocale::parse("C"), console));
     EXPECT_EQ(none.frontmostApplicationName(), std::nullopt);
-    X11Workspace unreachable(":9999", DesktopEntryIndex({data.path}, MessagesLocale::parse("C")));
+    EXPECT_TRUE(none.frontmostApplication().isUnnamed());
+    X11Workspace unreachable(":9999", DesktopEntryIndex({data.path}, MessagesLocale::parse("C"), console));
     EXPECT_EQ(unreachable.frontmostApplicationName(), std::nullopt);
+}
+
+TEST_F(X11WorkspaceTest, GtkApplicationIdNamesTheWindowAlsoWhenSetLater) {
+    data.write("applications/org.gnome.Console.desktop",
+               "[Desktop Entry]\nType=Application\nName[de]=Konsole\nName=Console\nExec=kgx\n");
+    auto subject = workspace("de_DE.UTF-8");
+    auto window = desktop.createWindow("kgx", "Kgx");
+    desktop.setActiveWindow(window);
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::application("Kgx"));
+    desktop.setTextProperty(window, "_GTK_APPLICATION_ID", "org.gnome.Console");
+    EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::application("Konsole", "Console"));
 }

@@ -181,3 +181,20 @@ TEST(CPURequests, RepliesAfterTheDetectorIsGoneDoNothing) {
     h.loop.runPosted();
     EXPECT_TRUE(h.console.entries().empty());
 }
+
+TEST(CPURequests, AWallClockStepBackKeepsThemComingAndTheLoadSustained) {
+    DetectorHarness h;
+    h.workspace.frontmost = "Terminal";
+    h.load = 10.0;
+    h.detector->startMonitoring(0.5);
+    h.loop.advance(Seconds(1.0));
+    h.console.clear();
+    h.loop.stepWallClock(Seconds(-120));
+    h.loop.advance(Seconds(3.5));
+    // Samples 1.5 s apart; the verdict turns on 3.0 s into the load, entered at 14:03:12 by the clock.
+    EXPECT_EQ(h.console.take(), (Lines{sample(" 10.0", "1.5", "Terminal", true, false),
+                                       sample(" 10.0", "3.0", "Terminal", true, false), working("10.0"),
+                                       transition("📱", "ENTERED", "Terminal (Claude active)", "14:03:12"),
+                                       sample(" 10.0", "4.5", "Terminal", true, true)}));
+    EXPECT_EQ(h.connector.latest().requestsSent, 4);
+}

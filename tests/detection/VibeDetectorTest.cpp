@@ -313,3 +313,40 @@ TEST(VibeDetectorLifecycle, DestructionStopsWhatStillRunsAndReportsOnlyThen) {
     stoppedFirst.detector.reset();
     EXPECT_EQ(stoppedFirst.console.entries(), Lines{});
 }
+
+TEST_F(BusyTerminal, AnHourOfSuspendDuringAWaitIsNoWait) {
+    until(16.0);  // ten seconds into the wait
+    h.console.clear();
+    h.loop.suspend(Seconds(3600));
+    h.loop.advance(Seconds(0.5));
+    EXPECT_DOUBLE_EQ(h.detector->waitingDuration, 10.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(3600 + 35.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(3600 + 36.0);  // thirty seconds awake
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{workoutBox(30), "onWorkoutTriggered"}));
+}
+
+TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingGoesOn) {
+    until(10.0);  // four seconds into a wait
+    h.console.clear();
+    markStates();
+    h.workspace.nothingInFront = true;
+    until(10.5);
+    EXPECT_EQ(h.takeWithoutSamples(),
+              (Lines{"💤 [VibeDetector] Waiting state ended after 4s", "onWaitingStopped", "state idle",
+                     "onAppExited", transition("📱", "EXITED", "Terminal", "14:05:19")}));
+    EXPECT_EQ(h.detector->currentApp.get(), std::nullopt);
+    EXPECT_FALSE(h.detector->isInAITool);
+    until(70.0);
+    Lines samples = h.console.take();
+    ASSERT_EQ(samples.size(), 39u);  // every 1.5 s, as for an application that is not supported
+    EXPECT_EQ(samples.back(),
+              "🔍 [CPU]  10.0% | threshold: 5.0% | sustained: 69.0s/2.0s | app: Unknown | "
+              "supported: false | active: true");
+    h.workspace.nothingInFront = false;
+    until(70.5);
+    EXPECT_EQ(h.takeWithoutSamples(),
+              (Lines{"state inAIApp(Terminal)",
+                     transition("📱", "ENTERED", "Terminal (Claude active)", "14:06:19")}));
+}

@@ -102,3 +102,21 @@ TEST(VirtualMainLoop, AcceptsPostsFromOtherThreads) {
     loop.runPosted();
     EXPECT_EQ(runs, 1000);
 }
+
+TEST(VirtualMainLoop, TheMonotonicClockIgnoresSuspendsAndWallClockSteps) {
+    VirtualMainLoop loop;
+    Instant wallStart = loop.now();
+    MonotonicInstant start = loop.monotonicNow();
+    double wallRanAt = -1;
+    auto wall = loop.scheduleAt(wallStart + std::chrono::seconds(60),
+                                [&] { wallRanAt = secondsBetween(start, loop.monotonicNow()); });
+    loop.advance(Seconds(10));
+    loop.suspend(Seconds(20));
+    loop.stepWallClock(Seconds(-120));
+    EXPECT_DOUBLE_EQ(secondsBetween(start, loop.monotonicNow()), 10.0);
+    EXPECT_DOUBLE_EQ(elapsed(loop, wallStart), -90.0);
+    loop.advance(Seconds(149.5));
+    EXPECT_DOUBLE_EQ(wallRanAt, -1);
+    loop.advance(Seconds(0.5));
+    EXPECT_DOUBLE_EQ(wallRanAt, 160.0);  // at its wall-clock time, 150 s after the step back to -90
+}

@@ -77,13 +77,15 @@ inline std::vector<std::string> startBlock() {
         "🔍 [VibeDetector] Started monitoring for AI generation waiting",
         "📱 [VibeDetector] AI apps: Claude, ChatGPT",
         "💻 [VibeDetector] IDE apps (with Claude CLI): Code, Visual Studio Code, VSCodium, Cursor, IntelliJ "
-        "IDEA, "
-        "WebStorm, PhpStorm, PyCharm, RubyMine, GoLand, Rider, CLion, DataGrip, Android Studio, Fleet, Zed, "
-        "Nova, "
-        "Antigravity",
+        "IDEA, WebStorm, PhpStorm, PyCharm, RubyMine, GoLand, Rider, CLion, DataGrip, Android Studio, Fleet, "
+        "Zed, Nova, Antigravity, IntelliJ IDEA Community Edition, IntelliJ IDEA Ultimate Edition, IntelliJ "
+        "IDEA Community, IntelliJ IDEA Ultimate, PyCharm Community Edition, PyCharm Professional Edition, "
+        "PyCharm Community, PyCharm Professional, Kate, GNOME Builder, Builder, Emacs, Neovim, GVim",
         "\U0001F5A5\uFE0F [VibeDetector] Terminal apps (with Claude CLI): Terminal, iTerm2, Ghostty, Warp, "
-        "Alacritty, "
-        "kitty, Hyper, WezTerm, Rio, Tabby",
+        "Alacritty, kitty, Hyper, WezTerm, Rio, Tabby, XTerm, UXTerm, Konsole, Console, Xfce Terminal, "
+        "Tilix, "
+        "Terminator, MATE Terminal, LXTerminal, QTerminal, foot, Ptyxis, Black Box, Terminology, Guake, "
+        "Guake Terminal, Yakuake, Contour",
         "\u23F1 [VibeDetector] Idle threshold: 3.0s, Grace period: 1.5s",
         "📊 [VibeDetector] CPU detection: >5.0% for 2.0s",
     };

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/linux/qt/QtTimer.h"
+#include "platform/linux/qt/SharedTick.h"
 #include "platform/linux/qt/WallClockTimer.h"
 
 QtMainLoop::QtMainLoop() : context(std::make_unique<QObject>()) {}
@@ -42,7 +43,15 @@ void QtMainLoop::postAfter(Seconds delay, Task task) {
 }
 
 std::unique_ptr<Timer> QtMainLoop::scheduleRepeating(Seconds interval, Task action) {
-    return std::make_unique<QtTimer>(*context, interval, true, std::move(action));
+    std::erase_if(ticks, [](const auto& tick) { return tick.expired(); });
+    for (const auto& weak : ticks) {
+        if (auto tick = weak.lock(); tick && tick->accepts(interval)) {
+            return tick->join(std::move(action));
+        }
+    }
+    auto tick = SharedTick::create(*context, interval);
+    ticks.push_back(tick);
+    return tick->join(std::move(action));
 }
 
 std::unique_ptr<Timer> QtMainLoop::scheduleOnce(Seconds delay, Task action) {
@@ -55,4 +64,9 @@ std::unique_ptr<Timer> QtMainLoop::scheduleAt(Instant deadline, Task action) {
 
 Instant QtMainLoop::now() const {
     return std::chrono::system_clock::now();
+}
+
+MonotonicInstant QtMainLoop::monotonicNow() const {
+    // steady_clock is CLOCK_MONOTONIC on Linux, the clock Qt's timers run on.
+    return std::chrono::steady_clock::now();
 }

@@ -4,11 +4,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/MainLoop.h"
 
+class SharedTick;
+
 // The main loop on Qt's event loop. Make it on the thread that runs the QCoreApplication; it must
-// outlive every thread that posts to it.
+// outlive every thread that posts to it. Repeating timers of one interval started together share one
+// beat, in the order they were scheduled.
 class QtMainLoop final : public MainLoop {
   public:
     QtMainLoop();
@@ -22,6 +26,7 @@ class QtMainLoop final : public MainLoop {
     std::unique_ptr<Timer> scheduleOnce(Seconds delay, Task action) override;
     std::unique_ptr<Timer> scheduleAt(Instant deadline, Task action) override;
     Instant now() const override;
+    MonotonicInstant monotonicNow() const override;
 
   private:
     void runOnePosted();
@@ -30,4 +35,5 @@ class QtMainLoop final : public MainLoop {
     std::unique_ptr<QObject> context;
     std::mutex postedMutex;
     std::deque<Task> posted;
+    std::vector<std::weak_ptr<SharedTick>> ticks;
 };

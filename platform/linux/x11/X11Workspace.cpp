@@ -45,13 +45,14 @@ std::string fromLatin1(std::string_view bytes) {
 X11Workspace::X11Workspace(std::optional<std::string> displayName, DesktopEntryIndex applications)
     : displayName(std::move(displayName)), applications(std::move(applications)) {}
 
-std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment() {
+std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment(Console& console) {
     const char* display = std::getenv("DISPLAY");
     DesktopEntryIndex index(
         DesktopEntryIndex::applicationDirs(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_DATA_DIRS"),
                                            std::getenv("HOME")),
         MessagesLocale::fromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                        std::getenv("LANG")));
+                                        std::getenv("LANG")),
+        console);
     return std::make_unique<X11Workspace>(display ? std::optional<std::string>(display) : std::nullopt,
                                           std::move(index));
 }
@@ -65,6 +66,10 @@ void X11Workspace::disconnect() {
         xcb_disconnect(connection);
         connection = nullptr;
     }
+    knownActive.reset();
+    watched = XCB_NONE;
+    knownClass.reset();
+    watchedIsGone = false;
 }
 
 bool X11Workspace::ensureConnected() {
@@ -93,24 +98,84 @@ bool X11Workspace::ensureConnected() {
         xcb_screen_next(&it);
     }
     root = it.data->root;
-    const char* atomName = "_NET_ACTIVE_WINDOW";
-    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomName)), atomName);
-    XReply<xcb_intern_atom_reply_t> atom(static_cast<xcb_intern_atom_reply_t*>(awaitReply(cookie.sequence)));
-    if (!atom) {
+    activeWindowAtom = internAtom("_NET_ACTIVE_WINDOW");
+    applicationIdAtom = internAtom("_GTK_APPLICATION_ID");
+    utf8StringAtom = internAtom("UTF8_STRING");
+    if (activeWindowAtom == XCB_NONE || applicationIdAtom == XCB_NONE || utf8StringAtom == XCB_NONE) {
         disconnect();
         return false;
     }
-    activeWindowAtom = atom->atom;
+    // Before the first read, so that no change after it goes unseen.
+    selectPropertyChanges(root, true);
     return true;
 }
 
-void* X11Workspace::awaitReply(unsigned int sequence) {
+void X11Workspace::selectPropertyChanges(xcb_window_t window, bool select) {
+    // Any client may ask for another's property changes and its destruction; a window already gone
+    // answers with an error event, which readEvents() drops.
+    std::uint32_t mask = !select          ? XCB_EVENT_MASK_NO_EVENT
+                         : window == root ? XCB_EVENT_MASK_PROPERTY_CHANGE
+                                          : XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Workspace::readEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->window == root && change->atom == activeWindowAtom) {
+                // Also when the id is the same: a closed window's id may be a new window's now.
+                knownActive.reset();
+                knownClass.reset();
+                watchedIsGone = false;
+            } else if (change->window == watched &&
+                       (change->atom == XCB_ATOM_WM_CLASS || change->atom == applicationIdAtom)) {
+                knownClass.reset();
+            }
+        } else if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == watched) {
+                knownClass.reset();
+                watchedIsGone = true;
+            }
+        }
+        std::free(event);
+    }
+}
+
+void X11Workspace::watch(xcb_window_t window) {
+    if (window == watched) {
+        return;
+    }
+    if (watched != XCB_NONE) {
+        selectPropertyChanges(watched, false);
+    }
+    if (window != XCB_NONE) {
+        selectPropertyChanges(window, true);
+    }
+    watched = window;
+    knownClass.reset();
+    watchedIsGone = false;
+}
+
+xcb_atom_t X11Workspace::internAtom(const char* name) {
+    if (connection == nullptr) {
+        return XCB_NONE;
+    }
+    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    XReply<xcb_intern_atom_reply_t> atom(static_cast<xcb_intern_atom_reply_t*>(awaitReply(cookie.sequence)));
+    return atom ? atom->atom : XCB_NONE;
+}
+
+void* X11Workspace::awaitReply(unsigned int sequence, std::uint8_t* errorCode) {
     xcb_flush(connection);
     const auto deadline = Clock::now() + replyTimeout;
     while (true) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
         if (xcb_poll_for_reply(connection, sequence, &reply, &error) != 0) {
+            if (error != nullptr && errorCode != nullptr) {
+                *errorCode = error->error_code;
+            }
             std::free(error);  // a dead window answers with an error: no reply, no class
             return reply;
         }
@@ -127,24 +192,50 @@ void* X11Workspace::awaitReply(unsigned int sequence) {
     }
 }
 
-std::optional<X11Workspace::WindowClass> X11Workspace::activeWindowClass() {
+std::optional<xcb_window_t> X11Workspace::activeWindow() {
     if (!ensureConnected()) {
         return std::nullopt;
+    }
+    readEvents();
+    if (knownActive) {
+        return knownActive;
     }
     auto activeCookie = xcb_get_property(connection, 0, root, activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
     XReply<xcb_get_property_reply_t> active(
         static_cast<xcb_get_property_reply_t*>(awaitReply(activeCookie.sequence)));
-    if (!active || active->format != 32 || xcb_get_property_value_length(active.get()) < 4) {
+    if (!active) {
         return std::nullopt;
     }
-    xcb_window_t window = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
-    if (window == XCB_NONE) {
-        return std::nullopt;
+    if (active->type == XCB_NONE) {
+        knownActive = XCB_NONE;  // the property is not set: no window has been activated
+    } else if (active->format == 32 && xcb_get_property_value_length(active.get()) >= 4) {
+        knownActive = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
     }
-    // 256 units of four bytes: longer classes than 1 KiB do not exist.
+    return knownActive;
+}
+
+std::optional<X11Workspace::WindowClass> X11Workspace::classOf(xcb_window_t window) {
+    // Selected before the read, so that no change after it goes unseen.
+    watch(window);
+    if (!knownClass && !watchedIsGone) {
+        knownClass = readClass(window);  // a failed read is not kept: the next lookup asks again
+    }
+    return knownClass;
+}
+
+std::optional<X11Workspace::WindowClass> X11Workspace::readClass(xcb_window_t window) {
+    // Both asked at once: one round trip. 256 units of four bytes: no class or id is longer than 1 KiB.
     auto classCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    auto idCookie = xcb_get_property(connection, 0, window, applicationIdAtom, utf8StringAtom, 0, 256);
+    std::uint8_t error = 0;
     XReply<xcb_get_property_reply_t> wmClass(
-        static_cast<xcb_get_property_reply_t*>(awaitReply(classCookie.sequence)));
+        static_cast<xcb_get_property_reply_t*>(awaitReply(classCookie.sequence, &error)));
+    watchedIsGone = error == XCB_WINDOW;
+    XReply<xcb_get_property_reply_t> applicationId(
+        wmClass ? static_cast<xcb_get_property_reply_t*>(awaitReply(idCookie.sequence)) : nullptr);
+    if (!wmClass) {
+        xcb_discard_reply(connection, idCookie.sequence);
+    }
     if (!wmClass || wmClass->format != 8) {
         return std::nullopt;
     }
@@ -157,25 +248,56 @@ std::optional<X11Workspace::WindowClass> X11Workspace::activeWindowClass() {
         std::string_view rest = value.substr(split + 1);
         result.className = fromLatin1(rest.substr(0, rest.find('\0')));
     }
+    if (applicationId && applicationId->format == 8) {
+        std::string_view id(static_cast<const char*>(xcb_get_property_value(applicationId.get())),
+                            static_cast<std::size_t>(xcb_get_property_value_length(applicationId.get())));
+        // A desktop id is ASCII; anything else cannot name an entry.
+        result.applicationId = fromLatin1(id.substr(0, id.find('\0')));
+    }
     if (result.instance.empty() && result.className.empty()) {
         return std::nullopt;
     }
     return result;
 }
 
-std::optional<std::string> X11Workspace::frontmostApplicationName() {
+std::optional<X11Workspace::WindowClass> X11Workspace::activeWindowClass() {
+    auto window = activeWindow();
+    if (!window || *window == XCB_NONE) {
+        return std::nullopt;
+    }
+    return classOf(*window);
+}
+
+FrontmostApplication X11Workspace::frontmostApplication() {
     if (auto now = Clock::now(); now - lastIndexCheck >= indexCheckInterval) {
         lastIndexCheck = now;
         applications.refreshIfChanged();
     }
-    auto wmClass = activeWindowClass();
+    auto window = activeWindow();
+    if (!window) {
+        return FrontmostApplication::unnamed();
+    }
+    if (*window == XCB_NONE) {
+        return FrontmostApplication::none();
+    }
+    auto wmClass = classOf(*window);
     if (!wmClass) {
-        return std::nullopt;
+        return watchedIsGone ? FrontmostApplication::none() : FrontmostApplication::unnamed();
     }
-    if (auto name = applications.nameFor(wmClass->instance, wmClass->className)) {
-        return name;
+    auto names = applications.namesFor(wmClass->instance, wmClass->className);
+    if (!names && !wmClass->applicationId.empty()) {
+        names = applications.namesForDesktopId(wmClass->applicationId + ".desktop");
     }
-    return wmClass->className.empty() ? wmClass->instance : wmClass->className;
+    if (names) {
+        return FrontmostApplication::application(names->localized, names->untranslated);
+    }
+    return FrontmostApplication::application(wmClass->className.empty() ? wmClass->instance
+                                                                        : wmClass->className);
+}
+
+std::optional<std::string> X11Workspace::frontmostApplicationName() {
+    auto front = frontmostApplication();
+    return front.isApplication() ? std::optional(front.name()) : std::nullopt;
 }
 
 bool X11Workspace::openURL(const std::string& url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,23 +12,29 @@
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 
 // The frontmost application on X11: the root window's _NET_ACTIVE_WINDOW, that window's WM_CLASS, and the
-// name of the matching desktop entry, else the class itself. Uses a connection of its own, waits for the
-// server only briefly, and connects again later when the connection breaks.
+// names of the matching desktop entry, else the class itself. No active window (0, no property, or a
+// window that no longer exists, as some window managers leave it when the last window closes) is no
+// application in front. Uses a connection of its own, waits for the server only briefly, and connects
+// again later when the connection breaks. What it read stays known until a property-change event on that
+// connection says otherwise, so a lookup in a steady desktop asks the server nothing.
 class X11Workspace final : public Workspace {
   public:
     struct WindowClass {
         std::string instance;
         std::string className;
+        //! _GTK_APPLICATION_ID, which GTK applications set: their desktop id without ".desktop".
+        std::string applicationId;
     };
 
     X11Workspace(std::optional<std::string> displayName, DesktopEntryIndex applications);
     //! The display in $DISPLAY, desktop entries from the XDG folders, names in the messages locale.
-    static std::unique_ptr<X11Workspace> fromEnvironment();
+    static std::unique_ptr<X11Workspace> fromEnvironment(Console& console);
     ~X11Workspace() override;
     X11Workspace(const X11Workspace&) = delete;
     X11Workspace& operator=(const X11Workspace&) = delete;
 
     std::optional<std::string> frontmostApplicationName() override;
+    FrontmostApplication frontmostApplication() override;
     //! Hands the URL to xdg-open, which picks the user's preferred application.
     bool openURL(const std::string& url) override;
 
@@ -39,13 +46,29 @@ class X11Workspace final : public Workspace {
 
     bool ensureConnected();
     void disconnect();
-    void* awaitReply(unsigned int sequence);
+    //! The active window, XCB_NONE when there is none; none when it cannot be read.
+    std::optional<xcb_window_t> activeWindow();
+    std::optional<WindowClass> classOf(xcb_window_t window);
+    std::optional<WindowClass> readClass(xcb_window_t window);
+    //! Forgets what the events queued so far say has changed; never waits.
+    void readEvents();
+    void watch(xcb_window_t window);
+    void selectPropertyChanges(xcb_window_t window, bool select);
+    //! The reply, or null after an error (its code in `errorCode` when given) or a timeout.
+    void* awaitReply(unsigned int sequence, std::uint8_t* errorCode = nullptr);
+    xcb_atom_t internAtom(const char* name);
 
     std::optional<std::string> displayName;
     DesktopEntryIndex applications;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t activeWindowAtom = XCB_NONE;
+    xcb_atom_t applicationIdAtom = XCB_NONE;
+    xcb_atom_t utf8StringAtom = XCB_NONE;
+    std::optional<xcb_window_t> knownActive;  // none: ask the server
+    xcb_window_t watched = XCB_NONE;          // the window whose class is known or asked for
+    std::optional<WindowClass> knownClass;
+    bool watchedIsGone = false;  // the active window no longer exists: the last window was closed
     std::optional<Clock::time_point> lastConnectAttempt;
     Clock::time_point lastIndexCheck = Clock::now();
 };

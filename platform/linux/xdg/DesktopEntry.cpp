@@ -1,6 +1,6 @@
 #include "platform/linux/xdg/DesktopEntry.h"
 
-#include <cstdint>
+#include "platform/linux/xdg/SafeText.h"
 
 namespace {
 
@@ -13,46 +13,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string unescaped(std::string_view value) {
@@ -87,19 +47,20 @@ std::string unescaped(std::string_view value) {
     return out;
 }
 
-// A name ends up in log lines and the menu: one line of text or nothing.
+// A name ends up in log lines and the menu: one line of text in its own reading order, or nothing.
 std::optional<std::string> usableName(std::string_view raw) {
-    if (!isValidUtf8(raw)) {
+    if (!SafeText::decode(raw)) {
         return std::nullopt;
     }
     std::string name = unescaped(raw);
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
+    auto points = SafeText::decode(name);
+    if (!points || points->empty() || points->size() > DesktopEntry::longestName) {
+        return std::nullopt;
+    }
+    for (char32_t c : *points) {
+        if (SafeText::isControl(c)) {
             return std::nullopt;
         }
-    }
-    if (name.empty()) {
-        return std::nullopt;
     }
     return name;
 }

@@ -1,29 +1,67 @@
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 #include "platform/linux/xdg/DesktopEntry.h"
+#include "platform/linux/xdg/SafeText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // No real desktop entry comes near this; a larger file is not read at all.
-constexpr std::uintmax_t largestEntry = 1 << 20;
+constexpr std::size_t largestEntry = 1 << 20;
 
-std::optional<std::string> readSmallFile(const fs::path& path) {
-    std::error_code error;
-    auto size = fs::file_size(path, error);
-    if (error || size > largestEntry) {
-        return std::nullopt;
+// The file's bytes, or why they cannot be had. Reads what the descriptor gives, since the size a file
+// reports can be wrong (0 on /proc and on some network and FUSE file systems), and never blocks on a
+// FIFO or a device.
+struct FileRead {
+    std::optional<std::string> bytes;
+    std::string failure;
+};
+
+FileRead failed(std::string why) {
+    return FileRead{std::nullopt, std::move(why)};
+}
+
+FileRead readSmallFile(const fs::path& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return failed(std::generic_category().message(errno));
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return failed("not a regular file");
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buffer[16384];
+    while (true) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            return failed(std::generic_category().message(error));
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > largestEntry) {
+            close(fd);
+            return failed("larger than 1 MiB");
+        }
+    }
+    close(fd);
+    return FileRead{std::move(bytes), {}};
 }
 
 // Every folder below an applications root, the root first; links to folders are not followed.
@@ -83,8 +121,8 @@ std::vector<fs::path> DesktopEntryIndex::applicationDirs(const char* dataHome, c
     return result;
 }
 
-DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dirs, MessagesLocale locale)
-    : dirs(std::move(dirs)), locale(std::move(locale)) {
+DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dirs, MessagesLocale locale, Console& console)
+    : dirs(std::move(dirs)), locale(std::move(locale)), console(console) {
     scan();
 }
 
@@ -100,7 +138,9 @@ void DesktopEntryIndex::scan() {
             std::error_code error;
             for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
                 const auto& path = it->path();
-                if (path.extension() != ".desktop" || !it->is_regular_file(error)) {
+                std::error_code ignored;
+                // Folders (and links to them) are searched as folders, whatever their name.
+                if (path.extension() != ".desktop" || it->is_directory(ignored)) {
                     continue;
                 }
                 std::string id = path.lexically_relative(root).generic_string();
@@ -111,25 +151,29 @@ void DesktopEntryIndex::scan() {
         std::sort(files.begin(), files.end());
         for (const auto& [id, path] : files) {
             // The first file of an id decides, even when it hides the application or cannot be read.
-            if (!seenIds.emplace(id, true).second) {
-                continue;
-            }
-            auto bytes = readSmallFile(path);
-            auto entry = bytes ? DesktopEntry::parse(*bytes) : std::nullopt;
-            if (!entry || entry->hidden || entry->type != "Application") {
-                continue;
-            }
-            auto name = entry->localizedName(locale);
-            if (!name) {
-                continue;
-            }
-            std::size_t index = names.size();
-            names.push_back(std::move(*name));
-            byId.emplace(id, index);
-            if (entry->startupWMClass) {
-                byStartupWMClass.emplace(*entry->startupWMClass, index);
+            if (seenIds.emplace(id, true).second) {
+                add(id, path);
             }
         }
+    }
+}
+
+void DesktopEntryIndex::add(const std::string& id, const fs::path& path) {
+    auto file = readSmallFile(path);
+    if (!file.bytes) {
+        console.print("\u26A0\uFE0F [Rep-Break] Skipped desktop entry " + SafeText::forLog(path.native()) +
+                      ": " + file.failure);
+        return;
+    }
+    auto entry = DesktopEntry::parse(*file.bytes);
+    if (!entry || entry->hidden || entry->type != "Application" || !entry->name) {
+        return;
+    }
+    std::size_t index = names.size();
+    names.push_back(Names{*entry->localizedName(locale), *entry->name});
+    byId.emplace(id, index);
+    if (entry->startupWMClass) {
+        byStartupWMClass.emplace(*entry->startupWMClass, index);
     }
 }
 
@@ -157,20 +201,20 @@ bool DesktopEntryIndex::refreshIfChanged() {
     return true;
 }
 
-std::optional<std::string> DesktopEntryIndex::byDesktopId(std::string_view wmClass) const {
+std::optional<std::size_t> DesktopEntryIndex::byDesktopId(std::string_view wmClass) const {
     if (wmClass.empty()) {
         return std::nullopt;
     }
     for (const auto& id : {std::string(wmClass) + ".desktop", canonicalId(wmClass) + ".desktop"}) {
         if (auto found = byId.find(id); found != byId.end()) {
-            return names[found->second];
+            return found->second;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> DesktopEntryIndex::nameFor(std::string_view instance,
-                                                      std::string_view wmClass) const {
+std::optional<DesktopEntryIndex::Names> DesktopEntryIndex::namesFor(std::string_view instance,
+                                                                    std::string_view wmClass) const {
     for (auto key : {instance, wmClass}) {
         if (key.empty()) {
             continue;
@@ -179,8 +223,20 @@ std::optional<std::string> DesktopEntryIndex::nameFor(std::string_view instance,
             return names[found->second];
         }
     }
-    if (auto name = byDesktopId(instance)) {
-        return name;
+    auto index = byDesktopId(instance);
+    if (!index) {
+        index = byDesktopId(wmClass);
     }
-    return byDesktopId(wmClass);
+    return index ? std::optional(names[*index]) : std::nullopt;
+}
+
+std::optional<DesktopEntryIndex::Names> DesktopEntryIndex::namesForDesktopId(std::string_view id) const {
+    auto found = byId.find(std::string(id));
+    return found != byId.end() ? std::optional(names[found->second]) : std::nullopt;
+}
+
+std::optional<std::string> DesktopEntryIndex::nameFor(std::string_view instance,
+                                                      std::string_view wmClass) const {
+    auto found = namesFor(instance, wmClass);
+    return found ? std::optional(found->localized) : std::nullopt;
 }

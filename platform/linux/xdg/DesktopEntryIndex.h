@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/linux/xdg/MessagesLocale.h"
 
 // The installed applications' names, read once from the XDG applications folders and answered from
@@ -19,11 +20,23 @@ class DesktopEntryIndex {
     static std::vector<std::filesystem::path> applicationDirs(const char* dataHome, const char* dataDirs,
                                                               const char* home);
 
-    //! Scans the folders, earlier ones first: the first file of a desktop id wins.
-    DesktopEntryIndex(std::vector<std::filesystem::path> dirs, MessagesLocale locale);
+    struct Names {
+        //! The Name for the messages locale: what the user knows the application by.
+        std::string localized;
+        //! The Name key itself.
+        std::string untranslated;
+    };
 
-    //! The localized Name of the application whose windows carry this WM_CLASS: StartupWMClass equal
-    //! to the instance, then to the class, then the desktop id named after the instance, then the class.
+    //! Scans the folders, earlier ones first: the first file of a desktop id wins. A file that cannot be
+    //! read is skipped with one line on the console, at each scan.
+    DesktopEntryIndex(std::vector<std::filesystem::path> dirs, MessagesLocale locale, Console& console);
+
+    //! The names of the application whose windows carry this WM_CLASS: StartupWMClass equal to the
+    //! instance, then to the class, then the desktop id named after the instance, then the class.
+    std::optional<Names> namesFor(std::string_view instance, std::string_view wmClass) const;
+    //! The names of the entry with this desktop id ("org.gnome.Console.desktop").
+    std::optional<Names> namesForDesktopId(std::string_view id) const;
+    //! The localized name of namesFor().
     std::optional<std::string> nameFor(std::string_view instance, std::string_view wmClass) const;
     //! Scans again when one of the folders changed since the last scan; true when it did.
     bool refreshIfChanged();
@@ -33,12 +46,14 @@ class DesktopEntryIndex {
     using Stamp = std::optional<std::filesystem::file_time_type>;
 
     void scan();
+    void add(const std::string& id, const std::filesystem::path& path);
     std::vector<std::pair<std::filesystem::path, Stamp>> currentStamps() const;
-    std::optional<std::string> byDesktopId(std::string_view wmClass) const;
+    std::optional<std::size_t> byDesktopId(std::string_view wmClass) const;
 
     std::vector<std::filesystem::path> dirs;
     MessagesLocale locale;
-    std::vector<std::string> names;
+    Console& console;
+    std::vector<Names> names;
     std::unordered_map<std::string, std::size_t> byStartupWMClass;
     std::unordered_map<std::string, std::size_t> byId;
     std::vector<std::pair<std::filesystem::path, Stamp>> stamps;
