@@ -157,7 +157,8 @@ void VibeDetector::checkFrontmostApp() {
     // No application in front means the user is in none: nothing is named, nothing is an AI tool.
     std::optional<std::string> name = front.isApplication() ? std::optional(front.name()) : std::nullopt;
     currentApp = name;
-    bool claudeActive = checkClaudeActivity();
+    // Sampling for nobody would keep LoadScout and this process awake on an empty desktop.
+    bool claudeActive = front.isNone() ? false : checkClaudeActivity();
     isInAITool = claudeActive && isSupported(front);
 
     if (previousApp && previousApp == name && isInAITool == wasInAITool) {

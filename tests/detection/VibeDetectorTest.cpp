@@ -327,7 +327,7 @@ TEST_F(BusyTerminal, AnHourOfSuspendDuringAWaitIsNoWait) {
     EXPECT_EQ(h.takeWithoutSamples(), (Lines{workoutBox(30), "onWorkoutTriggered"}));
 }
 
-TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingGoesOn) {
+TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingPauses) {
     until(10.0);  // four seconds into a wait
     h.console.clear();
     markStates();
@@ -339,11 +339,7 @@ TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingGoesOn) {
     EXPECT_EQ(h.detector->currentApp.get(), std::nullopt);
     EXPECT_FALSE(h.detector->isInAITool);
     until(70.0);
-    Lines samples = h.console.take();
-    ASSERT_EQ(samples.size(), 39u);  // every 1.5 s, as for an application that is not supported
-    EXPECT_EQ(samples.back(),
-              "🔍 [CPU]  10.0% | threshold: 5.0% | sustained: 69.0s/2.0s | app: Unknown | "
-              "supported: false | active: true");
+    EXPECT_EQ(h.console.take(), Lines{});  // no sample: nobody is in front to sample for
     h.workspace.nothingInFront = false;
     until(70.5);
     EXPECT_EQ(h.takeWithoutSamples(),
