@@ -183,9 +183,9 @@ TEST_F(DetectorOnX11, NoActiveWindowLeavesTheTool) {
     EXPECT_EQ(log(true), (std::vector<std::string>{entered, exited, entered, exited, entered, exited}));
     auto entries = console.entries();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "onAppExited"), 3);
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
-        return entry.find("| app: Unknown | supported: false |") != std::string::npos;
-    }));  // sampling goes on, as for an application that is not supported
+    EXPECT_FALSE(std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+        return entry.find("| app: Unknown |") != std::string::npos;
+    }));  // no sample while nobody is in front
 }
 
 TEST_F(DetectorOnX11, LinuxTerminalsEnterByTheirDesktopEntriesAlsoInRussian) {

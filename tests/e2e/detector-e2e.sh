@@ -61,8 +61,9 @@ wait_for 5 logged "EXITED: My Term" || fail "closing the last window did not lea
 sleep 5
 shot 2-no-window
 logged "WAITING STATE DETECTED" && fail "a wait started with no window in front"
-grep -F "[CPU]" "$work/out.log" | tail -n 1 | grep -qF "| app: Unknown | supported: false |" \
-  || fail "the CPU samples stopped or name an application: $(grep -F '[CPU]' "$work/out.log" | tail -n 1)"
+samples=$(grep -cF "[CPU]" "$work/out.log")
+sleep 3
+[[ $(grep -cF "[CPU]" "$work/out.log") -eq $samples ]] || fail "CPU samples went on with no window in front"
 
 kill -TERM "$app_pid"
 wait "$app_pid"
