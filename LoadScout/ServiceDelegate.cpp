@@ -167,8 +167,9 @@ int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
     return 0;
 }
 
-void ServiceDelegate::dropClient(const std::string& sender) {
-    // Its queued requests are dropped unanswered: nobody is left to read the answers.
+void ServiceDelegate::dropClient(std::string sender) {
+    // A copy: the name handed in belongs to the client erased below. Its queued requests are dropped
+    // unanswered: nobody is left to read the answers.
     auto found = clients.find(sender);
     if (found == clients.end()) {
         return;

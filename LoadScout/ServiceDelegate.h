@@ -52,7 +52,7 @@ class ServiceDelegate {
     void accept(sd_bus_message* call, Request request);
     Client* clientFor(const std::string& sender);
     Worker* workerForNewClient();
-    void dropClient(const std::string& sender);
+    void dropClient(std::string sender);
     void sendReplies();
     void restartIdleTimer();
     void exitWhenDone();
