@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "LoadScout/LoadScout.h"
+#include "LoadScout/PipelineScout.h"
 #include "PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     std::vector<double> through;
     for (int i = 0; i < calls; ++i) {
         auto start = Clock::now();
-        if (!children.run(LoadScout::cpuUsageLaunch())) {
+        if (!children.run(PipelineScout::cpuUsageLaunch())) {
             std::fprintf(stderr, "the pipeline did not start\n");
             return 1;
         }

@@ -325,33 +325,59 @@ TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
     }
 }
 
-TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnswered) {
+// Eight clients with long queues of calls and a ninth with one: the ninth is answered long before the
+// others' queues run dry, and everyone gets every answer.
+TEST_F(LoadScoutBusTest, AClientBehindLongQueuesOfOthersIsAnsweredInTurn) {
     startBus(LOADSCOUT_PATH);
-    const std::size_t clientCount = 12;
-    std::vector<Answers> answers(clientCount);
+    const std::size_t flooders = 8;
+    const std::size_t queued = 500;
+    std::vector<Answers> answers(flooders + 1);
     std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
-    for (std::size_t i = 0; i < clientCount; ++i) {
+    for (std::size_t i = 0; i <= flooders; ++i) {
         proxies.push_back(connect().remoteObjectProxyWithErrorHandler(
             [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
     }
-    for (std::size_t i = 0; i < clientCount; ++i) {
-        proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
-        proxies[i]->isClaudeRunning([&answers, i](bool running) { answers[i].running.push_back(running); });
+    EXPECT_EQ(cpuOf(connect()), 0.0);  // started, so that no call waits for the activation
+    // Held while the calls go out, so that all of them wait at the service when it goes on.
+    long service = servicePid();
+    ASSERT_EQ(::kill(static_cast<pid_t>(service), SIGSTOP), 0);
+    for (std::size_t i = 0; i < flooders; ++i) {
+        for (std::size_t call = 0; call < queued; ++call) {
+            proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
+        }
     }
+    Answers& ninth = answers.back();
+    std::vector<std::size_t> othersWhenAnswered;
+    proxies.back()->isClaudeRunning([&](bool running) {
+        ninth.running.push_back(running);
+        for (std::size_t i = 0; i < flooders; ++i) {
+            othersWhenAnswered.push_back(answers[i].count());
+        }
+    });
+    waitUntil([] { return false; }, 1s);
+    ASSERT_EQ(::kill(static_cast<pid_t>(service), SIGCONT), 0);
     ASSERT_TRUE(waitUntil(
-        [&] { return std::all_of(answers.begin(), answers.end(), [](auto& a) { return a.count() == 2; }); }));
+        [&] {
+            return std::all_of(answers.begin(), answers.end() - 1,
+                               [&](auto& a) { return a.count() == queued; });
+        },
+        60s));
     settle();
-    for (const Answers& client : answers) {
-        EXPECT_TRUE(client.errors.empty());
-        EXPECT_EQ(client.cpu, std::vector<double>{0.0});
-        EXPECT_EQ(client.running, std::vector<bool>{false});
+    EXPECT_EQ(ninth.running, std::vector<bool>{false});
+    EXPECT_EQ(ninth.errors, std::vector<std::string>{});
+    for (std::size_t i = 0; i < flooders; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answers[i].errors.size(), 0u) << answers[i].errors.front();
+        EXPECT_EQ(std::count(answers[i].cpu.begin(), answers[i].cpu.end(), 0.0), queued);
+        ASSERT_EQ(othersWhenAnswered.size(), flooders);
+        EXPECT_LT(othersWhenAnswered[i], queued / 2);
     }
-    // The clients are all still connected: the bus thread and the eight workers, no more.
+    // One thread for the bus, one that measures, however many clients.
     QFile status(QStringLiteral("/proc/%1/status").arg(servicePid()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     auto threads = QRegularExpression(R"(\nThreads:\s+(\d+)\n)").match(QString::fromLatin1(status.readAll()));
     ASSERT_TRUE(threads.hasMatch());
-    EXPECT_EQ(threads.captured(1).toInt(), 9);
+    EXPECT_EQ(threads.captured(1).toInt(), 2);
 }
 
 // Clients that come, ask and go while others wait for answers: the service stays, the others get every
