@@ -153,11 +153,6 @@ int main(int argc, char** argv) {
                     .c_str());
     print("bash -c '<pipeline>' alone", pipeline);
     print("GetClaudeCPUUsage round trip", service);
-    std::vector<double> added;
-    for (std::size_t i = 0; i < through.size(); ++i) {
-        added.push_back(through[i] - alone[i]);
-    }
-    print("added by the service, pairwise", spreadOf(added));
     print("activation to first reply", spreadOf(activation));
     auto memory = [&](const char* when) {
         long pid = servicePid(control);
@@ -167,20 +162,39 @@ int main(int argc, char** argv) {
     };
     memory("after the calls:");
 
-    // Twelve more clients at once, each with a request in flight: past the eight workers.
+    // Twelve more clients at once, each with a request in flight.
     std::vector<std::shared_ptr<ServiceConnection>> crowd;
     std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
-    int answered = 0;
-    for (int i = 0; i < 12; ++i) {
+    std::size_t answered = 0;
+    auto ask = [&](std::size_t client, std::size_t count) {
+        for (std::size_t call = 0; call < count; ++call) {
+            proxies[client]->getClaudeCPUUsage([&](double) { ++answered; });
+        }
+    };
+    for (std::size_t i = 0; i < 12; ++i) {
         crowd.push_back(connector.connect(serviceName.toStdString()));
         crowd.back()->resume();
         proxies.push_back(
             crowd.back()->remoteObjectProxyWithErrorHandler([&](const std::string&) { ++answered; }));
-        proxies.back()->getClaudeCPUUsage([&](double) { ++answered; });
+        ask(i, 1);
     }
     while (answered < 12) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     memory("with 13 clients connected:");
+
+    // A burst: eight of them with 500 calls each at once; then the memory once it is over.
+    answered = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        ask(i, 500);
+    }
+    while (answered < 8 * 500) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    memory("right after a 4000-call burst:");
+    for (auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    memory("a second after the burst:");
     return 0;
 }
