@@ -325,6 +325,35 @@ TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
     }
 }
 
+TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnswered) {
+    startBus(LOADSCOUT_PATH);
+    const std::size_t clientCount = 12;
+    std::vector<Answers> answers(clientCount);
+    std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
+    for (std::size_t i = 0; i < clientCount; ++i) {
+        proxies.push_back(connect().remoteObjectProxyWithErrorHandler(
+            [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
+    }
+    for (std::size_t i = 0; i < clientCount; ++i) {
+        proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
+        proxies[i]->isClaudeRunning([&answers, i](bool running) { answers[i].running.push_back(running); });
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(answers.begin(), answers.end(), [](auto& a) { return a.count() == 2; }); }));
+    settle();
+    for (const Answers& client : answers) {
+        EXPECT_TRUE(client.errors.empty());
+        EXPECT_EQ(client.cpu, std::vector<double>{0.0});
+        EXPECT_EQ(client.running, std::vector<bool>{false});
+    }
+    // The clients are all still connected: the bus thread and the one that measures, no more.
+    QFile status(QStringLiteral("/proc/%1/status").arg(servicePid()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    auto threads = QRegularExpression(R"(\nThreads:\s+(\d+)\n)").match(QString::fromLatin1(status.readAll()));
+    ASSERT_TRUE(threads.hasMatch());
+    EXPECT_EQ(threads.captured(1).toInt(), 2);
+}
+
 // Eight clients with long queues of calls and a ninth with one: the ninth is answered long before the
 // others' queues run dry, and everyone gets every answer.
 TEST_F(LoadScoutBusTest, AClientBehindLongQueuesOfOthersIsAnsweredInTurn) {
@@ -372,12 +401,6 @@ TEST_F(LoadScoutBusTest, AClientBehindLongQueuesOfOthersIsAnsweredInTurn) {
         ASSERT_EQ(othersWhenAnswered.size(), flooders);
         EXPECT_LT(othersWhenAnswered[i], queued / 2);
     }
-    // One thread for the bus, one that measures, however many clients.
-    QFile status(QStringLiteral("/proc/%1/status").arg(servicePid()));
-    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-    auto threads = QRegularExpression(R"(\nThreads:\s+(\d+)\n)").match(QString::fromLatin1(status.readAll()));
-    ASSERT_TRUE(threads.hasMatch());
-    EXPECT_EQ(threads.captured(1).toInt(), 2);
 }
 
 // Clients that come, ask and go while others wait for answers: the service stays, the others get every
