@@ -179,6 +179,8 @@ TEST_F(ProcessTableDifferentialTest, AnswersAsPsGrepAwkAndPgrepDo) {
         {"claude", {}, {loaded(1000)}, {}, 2},
         {"Claude", {"--serve"}, {loaded(1000)}},
         {"claude-code", {}, {loaded(500)}},
+        // A name that looks like the fields that follow it in /proc/<pid>/stat.
+        {"claude-parens", {}, {loaded(300), "MEMBER_RENAME=a) S 1 2 (b"}},
         {"node", {"/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, {loaded(200)}},
         {"python3", {"-c", "print('anthropic')"}, {}, {}, 5},
         // Named claude, but not on its ps line.
