@@ -90,6 +90,7 @@ void ProcessTableSample(benchmark::State& state) {
         cpu += cpuMicroseconds() - start;
     }
     report(state, cpu);
+    state.counters["held_descriptors"] = static_cast<double>(processes.heldDescriptors());
 }
 
 void ProcessTableFirstSample(benchmark::State& state) {
