@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "LoadScout/ProcStat.h"
 #include "LoadScout/PsColumns.h"
 
 namespace {
@@ -157,37 +158,9 @@ std::optional<std::string_view> ProcessTable::comm(Entry& entry) {
     return text;
 }
 
-std::optional<ProcessTable::Times> ProcessTable::times(Entry& entry) {
+std::optional<ProcStat> ProcessTable::times(Entry& entry) {
     auto text = read(entry, &Entry::stat, "stat", 1024);
-    if (!text) {
-        return std::nullopt;
-    }
-    // The name in parentheses may hold anything, parentheses too; the fields follow the last one.
-    std::size_t close = text->rfind(')');
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const char* at = text->data() + close + 1;
-    const char* end = text->data() + text->size();
-    std::int64_t fields[20] = {};  // from the state on: utime is the 12th, stime the 13th, start the 20th
-    for (int field = 0; field < 20; ++field) {
-        while (at < end && *at == ' ') {
-            ++at;
-        }
-        if (field == 0) {
-            at = std::find(at, end, ' ');
-            continue;
-        }
-        auto parsed = std::from_chars(at, end, fields[field]);
-        if (parsed.ec != std::errc()) {
-            return std::nullopt;
-        }
-        at = parsed.ptr;
-    }
-    if (fields[11] < 0 || fields[12] < 0 || fields[19] < 0) {
-        return std::nullopt;
-    }
-    return Times{static_cast<std::uint64_t>(fields[11] + fields[12]), static_cast<std::uint64_t>(fields[19])};
+    return text ? ProcStat::parse(*text) : std::nullopt;
 }
 
 bool ProcessTable::lineNamesClaude(Entry& entry) {
@@ -221,7 +194,7 @@ std::optional<double> ProcessTable::claudeCPUUsage() {
             continue;
         }
         if (auto spent = times(entry)) {
-            tenths += PsColumns::printedTenths(spent->ticks, spent->start, boot, ticksPerSecond);
+            tenths += PsColumns::printedTenths(spent->ticks, spent->startTicks, boot, ticksPerSecond);
         }
     }
     return PsColumns::awkSum(tenths);

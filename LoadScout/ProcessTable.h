@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LoadScout/FileDescriptor.h"
+#include "LoadScout/ProcStat.h"
 #include "LoadScout/UserNames.h"
 
 // Reads the process table from /proc without starting a process, and answers what `ps aux | grep -E
@@ -37,17 +38,13 @@ class ProcessTable {
         FileDescriptor comm;
         FileDescriptor stat;
     };
-    struct Times {
-        std::uint64_t ticks;
-        std::uint64_t start;
-    };
 
     bool refreshEntries();
     bool lineNamesClaude(Entry& entry);
     std::optional<std::string_view> read(Entry& entry, FileDescriptor Entry::*file, const char* name,
                                          std::size_t limit);
     std::optional<std::string_view> comm(Entry& entry);
-    std::optional<Times> times(Entry& entry);
+    std::optional<ProcStat> times(Entry& entry);
     void forget(FileDescriptor& descriptor);
 
     std::string procRoot;
