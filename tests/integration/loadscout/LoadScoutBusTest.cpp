@@ -419,12 +419,14 @@ TEST_F(LoadScoutBusTest, ClientsLeavingMidRequestCostTheOthersNothing) {
     long service = servicePid();
     ASSERT_GT(service, 0);
 
+    auto lastRequest = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < stayingCount; ++i) {
             proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
             proxies[i]->isClaudeRunning(
                 [&answers, i](bool running) { answers[i].running.push_back(running); });
         }
+        lastRequest = std::chrono::steady_clock::now();  // its calls reach the service after this
         QProcess leaving;
         leaving.start(QCoreApplication::applicationFilePath(), {leaveMidRequest});
         ASSERT_TRUE(leaving.waitForFinished(10000));
@@ -436,7 +438,6 @@ TEST_F(LoadScoutBusTest, ClientsLeavingMidRequestCostTheOthersNothing) {
                                [&](auto& a) { return a.count() == 2 * static_cast<std::size_t>(rounds); });
         },
         30s));
-    auto lastAnswer = std::chrono::steady_clock::now();
     for (const Answers& client : answers) {
         EXPECT_EQ(client.errors, std::vector<std::string>{});
         EXPECT_EQ(client.cpu, std::vector<double>(rounds, 0.0));
@@ -446,7 +447,7 @@ TEST_F(LoadScoutBusTest, ClientsLeavingMidRequestCostTheOthersNothing) {
 
     // The two-second idle spell counts from the last request, whatever the leaving clients left behind.
     ASSERT_TRUE(waitUntil([&] { return hasExited(service); }, 6s)) << "it did not exit when idle";
-    EXPECT_GE(std::chrono::steady_clock::now() - lastAnswer, 1500ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - lastRequest, 1500ms);
 }
 
 TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStartsItAgain) {

@@ -4,11 +4,10 @@
 #include <QDBusConnectionInterface>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <string>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
@@ -49,31 +48,20 @@ class HeldScout final : public ProcessMonitorProtocol {
         pass();
         reply(true);
     }
-    void hold() {
-        std::lock_guard lock(mutex);
-        held = true;
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        held = false;
-        changed.notify_all();
-    }
-    int measurements() {
-        std::lock_guard lock(mutex);
-        return count;
-    }
+    void hold() { held = true; }
+    void release() { held = false; }
+    int measurements() const { return count; }
 
   private:
     void pass() {
-        std::unique_lock lock(mutex);
         ++count;
-        changed.wait(lock, [this] { return !held; });
+        while (held) {
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    int count = 0;
+    std::atomic<bool> held{false};
+    std::atomic<int> count{0};
 };
 
 // The service's own loop on a thread of its own; it ends when the service goes idle.
