@@ -13,6 +13,7 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "LoadScout/PipelineScout.h"
@@ -82,6 +83,18 @@ QString statusField(long pid, const char* field) {
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
+// User plus system time of a process, in seconds.
+double cpuSecondsOf(long pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    QByteArray line = stat.readAll();
+    QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / ::sysconf(_SC_CLK_TCK)
+                              : 0.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +137,8 @@ int main(int argc, char** argv) {
     }
 
     // The pipeline by itself and through the service, in turns, so both see the same machine.
+    long scoutPid = servicePid(control);
+    double serviceCPUBefore = cpuSecondsOf(scoutPid);
     SpawnedChildProcess children;
     std::vector<double> alone;
     std::vector<double> through;
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
         through.push_back(Milliseconds(Clock::now() - start).count());
     }
 
+    double serviceCPU = cpuSecondsOf(scoutPid) - serviceCPUBefore;
     Spread pipeline = spreadOf(alone);
     Spread service = spreadOf(through);
     std::printf("%d calls each, load average %s\n", calls,
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
     print("bash -c '<pipeline>' alone", pipeline);
     print("GetClaudeCPUUsage round trip", service);
     print("activation to first reply", spreadOf(activation));
+    std::printf("service CPU per GetClaudeCPUUsage, one client: %.2f ms (%d calls)\n",
+                serviceCPU * 1000.0 / calls, calls);
     auto memory = [&](const char* when) {
         long pid = servicePid(control);
         std::printf("service %-28s VmRSS %s, VmHWM %s, Threads %s\n", when,
