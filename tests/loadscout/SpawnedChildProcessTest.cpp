@@ -65,15 +65,16 @@ TEST_P(StalledChildTest, IsEndedAtTheTimeLimitWithItsWholeGroup) {
     EXPECT_EQ(children.run({"/bin/bash", {"-c", GetParam().script}, std::nullopt}), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     SpawnedChildProcess pgrep;
-    auto left = pgrep.run({"/usr/bin/pgrep", {"-f", "stall-marker"}, std::nullopt});
+    auto left =
+        pgrep.run({"/usr/bin/pgrep", {"-f", std::string("stall-marker-") + GetParam().name}, std::nullopt});
     ASSERT_TRUE(left);
     EXPECT_EQ(left->status, 1) << "still running: " << left->output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stalls, StalledChildTest,
-    testing::Values(StallCase{"pipeline", "(exec -a stall-marker sleep 30) | cat; echo 1"},
-                    StallCase{"closedOutput", "exec >&-; exec -a stall-marker sleep 30"}),
+    testing::Values(StallCase{"pipeline", "(exec -a stall-marker-pipeline sleep 30) | cat; echo 1"},
+                    StallCase{"closedOutput", "exec >&-; exec -a stall-marker-closedOutput sleep 30"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace
