@@ -3,15 +3,17 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
-#include <variant>
 
 // Answers computed on worker threads, handed to the bus thread, which waits on fd() in its event loop.
 class ReplyQueue {
   public:
+    //! The answers one measurement gave; each is there when a request of its kind asked for it.
     struct Reply {
-        std::uint64_t request;
-        std::variant<double, bool> answer;
+        std::uint64_t batch;
+        std::optional<double> cpuUsage;
+        std::optional<bool> running;
     };
 
     ReplyQueue();

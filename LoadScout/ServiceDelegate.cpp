@@ -1,41 +1,24 @@
 #include "LoadScout/ServiceDelegate.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <malloc.h>
 #include <sys/epoll.h>
-#include <system_error>
-#include <vector>
+#include <time.h>
 
 #include "interface/ProcessMonitorNames.h"
 
-// What a client's queued requests hold: they may still wait on a shared worker after the client left.
-struct ServiceDelegate::Session {
-    Session(ChildProcess& childProcess, std::shared_mutex& pgrepAlone) : scout(childProcess, pgrepAlone) {}
-    LoadScout scout;
-    std::atomic<bool> gone{false};
-};
-
 struct ServiceDelegate::Client {
-    Client(ServiceDelegate& delegate, std::string sender, ChildProcess& childProcess)
-        : delegate(delegate),
-          sender(std::move(sender)),
-          session(std::make_shared<Session>(childProcess, delegate.pgrepAlone)) {}
+    Client(ServiceDelegate& delegate, std::string sender) : delegate(delegate), sender(std::move(sender)) {}
     ~Client() {
-        session->gone = true;
+        for (Pending& each : queue) {
+            sd_bus_message_unref(each.call);
+        }
         sd_bus_track_unref(track);
     }
 
     ServiceDelegate& delegate;
     std::string sender;
     sd_bus_track* track = nullptr;
-    std::shared_ptr<Session> session;
-    Worker* worker = nullptr;
-};
-
-struct ServiceDelegate::Worker {
-    SerialQueue queue;
-    std::size_t clients = 0;
+    std::deque<Pending> queue;
 };
 
 namespace {
@@ -45,13 +28,22 @@ std::uint64_t microseconds(Seconds duration) {
         std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
 }
 
+std::uint64_t monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+// A burst leaves more waiting calls than this behind before the heap is handed back.
+constexpr std::size_t burst = 64;
+
 }  // namespace
 
-ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ChildProcess& childProcess,
+ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ProcessMonitorProtocol& scout,
                                  Seconds idleTimeout)
     : bus(bus),
       event(event),
-      childProcess(childProcess),
+      scout(scout),
       idleTimeout(idleTimeout),
       vtable{{
           SD_BUS_VTABLE_START(0),
@@ -60,14 +52,16 @@ ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ChildProcess& chi
           SD_BUS_METHOD(ProcessMonitorNames::isClaudeRunning, "", "b", &ServiceDelegate::onIsClaudeRunning,
                         SD_BUS_VTABLE_UNPRIVILEGED),
           SD_BUS_VTABLE_END,
-      }} {}
+      }},
+      measuring(std::make_unique<SerialQueue>()) {}
 
 ServiceDelegate::~ServiceDelegate() {
+    measuring.reset();
     clients.clear();
-    workers.clear();
-    for (auto& [request, call] : pending) {
-        sd_bus_message_unref(call.call);
+    for (auto& [sender, each] : measured) {
+        sd_bus_message_unref(each.call);
     }
+    sd_event_source_unref(deadlineSource);
     sd_event_source_unref(idleSource);
     sd_event_source_unref(replySource);
     sd_bus_slot_unref(objectSlot);
@@ -78,9 +72,15 @@ bool ServiceDelegate::listen(const std::string& serviceName) {
     if (replies.fd() < 0 ||
         sd_event_add_io(event, &replySource, replies.fd(), EPOLLIN, &ServiceDelegate::onReplies, this) < 0 ||
         sd_event_add_time_relative(event, &idleSource, CLOCK_MONOTONIC, microseconds(idleTimeout), 0,
-                                   &ServiceDelegate::onIdle, this) < 0) {
+                                   &ServiceDelegate::onIdle, this) < 0 ||
+        sd_event_add_time(event, &deadlineSource, CLOCK_MONOTONIC, 0, 0, &ServiceDelegate::onDeadline, this) <
+            0 ||
+        sd_event_source_set_enabled(deadlineSource, SD_EVENT_OFF) < 0) {
         return false;
     }
+    // Calls waiting in the socket are taken in before answers go out, so that a call that came in behind
+    // a long queue of another client's joins the next measurement rather than the end of that queue.
+    sd_event_source_set_priority(replySource, SD_EVENT_PRIORITY_NORMAL + 1);
     if (sd_bus_add_object_vtable(bus, &objectSlot, ProcessMonitorNames::objectPath,
                                  ProcessMonitorNames::interfaceName, vtable.data(), this) < 0) {
         return false;
@@ -104,49 +104,23 @@ void ServiceDelegate::accept(sd_bus_message* call, Request request) {
     Client* client = clientFor(sender ? sender : "");
     if (!client) {
         // Out of resources: the one case that gets an error reply rather than no reply at all.
-        sd_bus_reply_method_errorf(call, SD_BUS_ERROR_NO_MEMORY, "No worker for this client");
+        sd_bus_reply_method_errorf(call, SD_BUS_ERROR_NO_MEMORY, "Cannot follow this client");
         return;
     }
     restartIdleTimer();
-    std::uint64_t id = nextRequest++;
-    pending.emplace(id, Pending{sd_bus_message_ref(call), client->sender});
-    ReplyQueue& queue = replies;
-    client->worker->queue.post([id, request, session = client->session, &queue] {
-        if (session->gone) {
-            return;  // nobody is left to read the answer
-        }
-        if (request == Request::cpuUsage) {
-            session->scout.getClaudeCPUUsage([&](double cpu) { queue.push({id, cpu}); });
-        } else {
-            session->scout.isClaudeRunning([&](bool running) { queue.push({id, running}); });
-        }
-    });
-}
-
-ServiceDelegate::Worker* ServiceDelegate::workerForNewClient() {
-    auto leastBusy = std::min_element(workers.begin(), workers.end(),
-                                      [](auto& a, auto& b) { return a->clients < b->clients; });
-    if (leastBusy != workers.end() && ((*leastBusy)->clients == 0 || workers.size() >= maxWorkers)) {
-        return leastBusy->get();
-    }
-    try {
-        workers.push_back(std::make_unique<Worker>());
-        return workers.back().get();
-    } catch (const std::system_error&) {
-        // No thread to be had: share one that exists, if any.
-        return leastBusy != workers.end() ? leastBusy->get() : nullptr;
-    }
+    client->queue.push_back(
+        Pending{sd_bus_message_ref(call), request, monotonicNow() + microseconds(requestTimeLimit)});
+    ++waiting;
+    peak = std::max(peak, outstanding());
+    armDeadline();
+    measureNext();
 }
 
 ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
     if (auto found = clients.find(sender); found != clients.end()) {
         return found->second.get();
     }
-    Worker* worker = workerForNewClient();
-    if (!worker) {
-        return nullptr;
-    }
-    auto client = std::make_unique<Client>(*this, sender, childProcess);
+    auto client = std::make_unique<Client>(*this, sender);
     // A peer on a direct connection has no name to watch; it lives as long as this process.
     if (!sender.empty()) {
         if (sd_bus_track_new(bus, &client->track, &ServiceDelegate::onClientGone, client.get()) < 0 ||
@@ -154,11 +128,7 @@ ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
             return nullptr;
         }
     }
-    client->worker = worker;
-    ++worker->clients;
-    Client* raw = client.get();
-    clients.emplace(sender, std::move(client));
-    return raw;
+    return clients.emplace(sender, std::move(client)).first->second.get();
 }
 
 int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
@@ -167,48 +137,144 @@ int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
     return 0;
 }
 
-void ServiceDelegate::dropClient(const std::string& sender) {
-    // Its queued requests are dropped unanswered: nobody is left to read the answers.
+void ServiceDelegate::dropClient(std::string sender) {
+    // A copy: the name handed in belongs to the client erased here. Nobody is left to read its answers.
     auto found = clients.find(sender);
     if (found == clients.end()) {
         return;
     }
-    Worker* worker = found->second->worker;
+    waiting -= found->second->queue.size();
     clients.erase(found);
-    if (--worker->clients == 0) {
-        // Waits for the request it runs, if any: a child process of tens of milliseconds.
-        std::erase_if(workers, [worker](auto& each) { return each.get() == worker; });
+    auto [first, last] = measured.equal_range(sender);
+    for (auto each = first; each != last; ++each) {
+        sd_bus_message_unref(each->second.call);
     }
-    std::erase_if(pending, [&](auto& entry) {
-        if (entry.second.sender != sender) {
-            return false;
+    measured.erase(first, last);
+    settle();
+}
+
+void ServiceDelegate::measureNext() {
+    if (batch != 0 || waiting == 0) {
+        return;
+    }
+    bool cpuUsage = false;
+    bool running = false;
+    for (auto& [sender, client] : clients) {
+        if (client->queue.empty()) {
+            continue;
         }
-        sd_bus_message_unref(entry.second.call);
-        return true;
+        Pending next = client->queue.front();
+        client->queue.pop_front();
+        --waiting;
+        (next.request == Request::cpuUsage ? cpuUsage : running) = true;
+        measured.emplace(sender, next);
+    }
+    batch = ++batches;
+    measuring->post([this, id = batch, cpuUsage, running] {
+        ReplyQueue::Reply reply{id, std::nullopt, std::nullopt};
+        if (cpuUsage) {
+            scout.getClaudeCPUUsage([&](double cpu) { reply.cpuUsage = cpu; });
+        }
+        if (running) {
+            scout.isClaudeRunning([&](bool isRunning) { reply.running = isRunning; });
+        }
+        replies.push(reply);
     });
-    exitWhenDone();
 }
 
 int ServiceDelegate::onReplies(sd_event_source*, int, std::uint32_t, void* self) {
-    static_cast<ServiceDelegate*>(self)->sendReplies();
+    auto* delegate = static_cast<ServiceDelegate*>(self);
+    for (const ReplyQueue::Reply& reply : delegate->replies.takeAll()) {
+        delegate->answer(reply);
+    }
+    delegate->measureNext();
+    delegate->settle();
     return 0;
 }
 
-void ServiceDelegate::sendReplies() {
-    for (const ReplyQueue::Reply& reply : replies.takeAll()) {
-        auto found = pending.find(reply.request);
-        if (found == pending.end()) {
-            continue;  // its client left meanwhile
-        }
-        sd_bus_message* call = found->second.call;
-        if (const double* cpu = std::get_if<double>(&reply.answer)) {
-            sd_bus_reply_method_return(call, "d", *cpu);
-        } else {
-            sd_bus_reply_method_return(call, "b", static_cast<int>(std::get<bool>(reply.answer)));
-        }
-        sd_bus_message_unref(call);
-        pending.erase(found);
+void ServiceDelegate::answer(const ReplyQueue::Reply& reply) {
+    if (reply.batch != batch) {
+        return;
     }
+    batch = 0;
+    for (auto& [sender, each] : measured) {
+        if (each.request == Request::cpuUsage) {
+            sd_bus_reply_method_return(each.call, "d", reply.cpuUsage.value_or(0.0));
+        } else {
+            sd_bus_reply_method_return(each.call, "b", static_cast<int>(reply.running.value_or(false)));
+        }
+        sd_bus_message_unref(each.call);
+    }
+    measured.clear();
+}
+
+namespace {
+
+void replyFailed(sd_bus_message* call, bool cpuUsage) {
+    // As when the measurement cannot be made at all.
+    if (cpuUsage) {
+        sd_bus_reply_method_return(call, "d", 0.0);
+    } else {
+        sd_bus_reply_method_return(call, "b", 0);
+    }
+    sd_bus_message_unref(call);
+}
+
+}  // namespace
+
+int ServiceDelegate::onDeadline(sd_event_source*, std::uint64_t, void* self) {
+    auto* delegate = static_cast<ServiceDelegate*>(self);
+    delegate->expire(monotonicNow());
+    delegate->settle();
+    return 0;
+}
+
+void ServiceDelegate::expire(std::uint64_t now) {
+    for (auto each = measured.begin(); each != measured.end();) {
+        if (each->second.deadline > now) {
+            ++each;
+            continue;
+        }
+        replyFailed(each->second.call, each->second.request == Request::cpuUsage);
+        each = measured.erase(each);
+    }
+    for (auto& [sender, client] : clients) {
+        while (!client->queue.empty() && client->queue.front().deadline <= now) {
+            replyFailed(client->queue.front().call, client->queue.front().request == Request::cpuUsage);
+            client->queue.pop_front();
+            --waiting;
+        }
+    }
+}
+
+void ServiceDelegate::armDeadline() {
+    std::uint64_t earliest = UINT64_MAX;
+    for (auto& [sender, each] : measured) {
+        earliest = std::min(earliest, each.deadline);
+    }
+    for (auto& [sender, client] : clients) {
+        if (!client->queue.empty()) {
+            earliest = std::min(earliest, client->queue.front().deadline);
+        }
+    }
+    if (earliest == UINT64_MAX) {
+        sd_event_source_set_enabled(deadlineSource, SD_EVENT_OFF);
+        return;
+    }
+    sd_event_source_set_time(deadlineSource, earliest);
+    sd_event_source_set_enabled(deadlineSource, SD_EVENT_ONESHOT);
+}
+
+void ServiceDelegate::settle() {
+    armDeadline();
+    if (outstanding() != 0) {
+        return;
+    }
+    if (peak > burst) {
+        // The calls of a burst are gone; give their memory back instead of keeping it for the next one.
+        ::malloc_trim(0);
+    }
+    peak = 0;
     exitWhenDone();
 }
 
@@ -222,8 +288,8 @@ void ServiceDelegate::restartIdleTimer() {
 
 int ServiceDelegate::onIdle(sd_event_source*, std::uint64_t, void* self) {
     auto* delegate = static_cast<ServiceDelegate*>(self);
-    if (!delegate->pending.empty()) {
-        delegate->restartIdleTimer();
+    if (delegate->outstanding() != 0) {
+        delegate->restartIdleTimer();  // each is answered or expired within the time limit
         return 0;
     }
     // Give the name back first: from then on the bus starts a new instance for new calls, and every call
@@ -237,7 +303,7 @@ int ServiceDelegate::onIdle(sd_event_source*, std::uint64_t, void* self) {
 }
 
 void ServiceDelegate::exitWhenDone() {
-    if (draining && pending.empty()) {
+    if (draining && outstanding() == 0) {
         sd_bus_flush(bus);
         sd_event_exit(event, 0);
     }

@@ -1,31 +1,32 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
-#include <vector>
 
-#include "LoadScout/LoadScout.h"
 #include "LoadScout/ReplyQueue.h"
 #include "LoadScout/SerialQueue.h"
-#include "platform/ChildProcess.h"
+#include "interface/ProcessMonitorProtocol.h"
 #include "platform/Time.h"
 
-// Serves ProcessMonitorProtocol on the bus. Each client (each unique bus name) gets its own LoadScout and
-// a serial queue of its own, so a slow request of one client never holds up another, and its requests
-// are answered in order. Past maxWorkers clients at once, new clients share the least busy queue rather
-// than start more threads. After a quiet spell of idleTimeout it gives up its name and ends the loop.
+// Serves ProcessMonitorProtocol on the bus. Measurements run one at a time on a thread of their own, and
+// each takes the oldest waiting request of every client at once: a client with a long queue gets one
+// answer per measurement like everyone else, and each client's answers come in the order it asked. Every
+// call is answered within requestTimeLimit, with 0.0 or false when no measurement came in time; the calls
+// of a client that leaves are dropped. After a quiet spell of idleTimeout it gives up its name and ends
+// the loop.
 class ServiceDelegate {
   public:
-    //! Threads that run requests: a few are plenty for the one application and a command-line caller.
-    static constexpr std::size_t maxWorkers = 8;
+    static constexpr std::chrono::seconds requestTimeLimit{3};
 
-    ServiceDelegate(sd_bus* bus, sd_event* event, ChildProcess& childProcess, Seconds idleTimeout);
+    //! The scout runs on the measuring thread only.
+    ServiceDelegate(sd_bus* bus, sd_event* event, ProcessMonitorProtocol& scout, Seconds idleTimeout);
     ServiceDelegate(const ServiceDelegate&) = delete;
     ServiceDelegate& operator=(const ServiceDelegate&) = delete;
     ~ServiceDelegate();
@@ -35,32 +36,35 @@ class ServiceDelegate {
 
   private:
     enum class Request { cpuUsage, running };
-    struct Session;
-    struct Client;
-    struct Worker;
     struct Pending {
         sd_bus_message* call;
-        std::string sender;
+        Request request;
+        std::uint64_t deadline;  // CLOCK_MONOTONIC, µs
     };
+    struct Client;
 
     static int onGetClaudeCPUUsage(sd_bus_message* call, void* self, sd_bus_error* error);
     static int onIsClaudeRunning(sd_bus_message* call, void* self, sd_bus_error* error);
     static int onReplies(sd_event_source* source, int fd, std::uint32_t events, void* self);
+    static int onDeadline(sd_event_source* source, std::uint64_t usec, void* self);
     static int onIdle(sd_event_source* source, std::uint64_t usec, void* self);
     static int onClientGone(sd_bus_track* track, void* client);
 
     void accept(sd_bus_message* call, Request request);
     Client* clientFor(const std::string& sender);
-    Worker* workerForNewClient();
-    void dropClient(const std::string& sender);
-    void sendReplies();
+    void dropClient(std::string sender);
+    void measureNext();
+    void answer(const ReplyQueue::Reply& reply);
+    void expire(std::uint64_t now);
+    void armDeadline();
+    std::size_t outstanding() const { return waiting + measured.size(); }
+    void settle();
     void restartIdleTimer();
     void exitWhenDone();
 
     sd_bus* bus;
     sd_event* event;
-    ChildProcess& childProcess;
-    std::shared_mutex pgrepAlone;  // see LoadScout
+    ProcessMonitorProtocol& scout;
     Seconds idleTimeout;
     std::array<sd_bus_vtable, 4> vtable;  // the bus reads it for as long as the object is exported
     std::string name;
@@ -68,9 +72,13 @@ class ServiceDelegate {
     sd_bus_slot* objectSlot = nullptr;
     sd_event_source* replySource = nullptr;
     sd_event_source* idleSource = nullptr;
+    sd_event_source* deadlineSource = nullptr;
     bool draining = false;
-    std::uint64_t nextRequest = 1;
-    std::map<std::uint64_t, Pending> pending;
     std::map<std::string, std::unique_ptr<Client>> clients;
-    std::vector<std::unique_ptr<Worker>> workers;  // last: their threads push into replies
+    std::size_t waiting = 0;  // requests queued at clients
+    std::size_t peak = 0;     // outstanding requests since the heap was last trimmed
+    std::uint64_t batch = 0;  // the measurement running, 0 for none
+    std::uint64_t batches = 0;
+    std::multimap<std::string, Pending> measured;  // the running measurement's requests, by sender
+    std::unique_ptr<SerialQueue> measuring;        // last: its thread pushes into replies
 };

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 #include <unistd.h>
 
+#include "LoadScout/LoadScout.h"
+#include "LoadScout/ProcessTable.h"
 #include "LoadScout/ServiceDelegate.h"
-#include "platform/linux/process/SpawnedChildProcess.h"
 
 #ifndef LOADSCOUT_IDLE_SECONDS
 #define LOADSCOUT_IDLE_SECONDS 60
@@ -22,10 +25,20 @@ void openStandardDescriptors() {
     }
 }
 
+// The process table keeps a few files of each process open; the usual soft limit of 1024 is too tight.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main() {
     openStandardDescriptors();
+    raiseDescriptorLimit();
 
     sd_event* event = nullptr;
     sd_bus* bus = nullptr;
@@ -37,8 +50,9 @@ int main() {
 
     int status = 1;
     {
-        SpawnedChildProcess childProcess;
-        ServiceDelegate delegate(bus, event, childProcess, Seconds(LOADSCOUT_IDLE_SECONDS));
+        ProcessTable table;
+        LoadScout scout(table);
+        ServiceDelegate delegate(bus, event, scout, Seconds(LOADSCOUT_IDLE_SECONDS));
         if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ".LoadScout")) {
             status = sd_event_loop(event) < 0 ? 1 : 0;
         }

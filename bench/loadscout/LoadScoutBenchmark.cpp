@@ -13,9 +13,10 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "LoadScout/LoadScout.h"
+#include "LoadScout/PipelineScout.h"
 #include "PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
@@ -82,6 +83,18 @@ QString statusField(long pid, const char* field) {
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
+// User plus system time of a process, in seconds.
+double cpuSecondsOf(long pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    QByteArray line = stat.readAll();
+    QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / ::sysconf(_SC_CLK_TCK)
+                              : 0.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,12 +137,14 @@ int main(int argc, char** argv) {
     }
 
     // The pipeline by itself and through the service, in turns, so both see the same machine.
+    long scoutPid = servicePid(control);
+    double serviceCPUBefore = cpuSecondsOf(scoutPid);
     SpawnedChildProcess children;
     std::vector<double> alone;
     std::vector<double> through;
     for (int i = 0; i < calls; ++i) {
         auto start = Clock::now();
-        if (!children.run(LoadScout::cpuUsageLaunch())) {
+        if (!children.run(PipelineScout::cpuUsageLaunch())) {
             std::fprintf(stderr, "the pipeline did not start\n");
             return 1;
         }
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
         through.push_back(Milliseconds(Clock::now() - start).count());
     }
 
+    double serviceCPU = cpuSecondsOf(scoutPid) - serviceCPUBefore;
     Spread pipeline = spreadOf(alone);
     Spread service = spreadOf(through);
     std::printf("%d calls each, load average %s\n", calls,
@@ -153,12 +169,9 @@ int main(int argc, char** argv) {
                     .c_str());
     print("bash -c '<pipeline>' alone", pipeline);
     print("GetClaudeCPUUsage round trip", service);
-    std::vector<double> added;
-    for (std::size_t i = 0; i < through.size(); ++i) {
-        added.push_back(through[i] - alone[i]);
-    }
-    print("added by the service, pairwise", spreadOf(added));
     print("activation to first reply", spreadOf(activation));
+    std::printf("service CPU per GetClaudeCPUUsage, one client: %.2f ms (%d calls)\n",
+                serviceCPU * 1000.0 / calls, calls);
     auto memory = [&](const char* when) {
         long pid = servicePid(control);
         std::printf("service %-28s VmRSS %s, VmHWM %s, Threads %s\n", when,
@@ -167,20 +180,39 @@ int main(int argc, char** argv) {
     };
     memory("after the calls:");
 
-    // Twelve more clients at once, each with a request in flight: past the eight workers.
+    // Twelve more clients at once, each with a request in flight.
     std::vector<std::shared_ptr<ServiceConnection>> crowd;
     std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
-    int answered = 0;
-    for (int i = 0; i < 12; ++i) {
+    std::size_t answered = 0;
+    auto ask = [&](std::size_t client, std::size_t count) {
+        for (std::size_t call = 0; call < count; ++call) {
+            proxies[client]->getClaudeCPUUsage([&](double) { ++answered; });
+        }
+    };
+    for (std::size_t i = 0; i < 12; ++i) {
         crowd.push_back(connector.connect(serviceName.toStdString()));
         crowd.back()->resume();
         proxies.push_back(
             crowd.back()->remoteObjectProxyWithErrorHandler([&](const std::string&) { ++answered; }));
-        proxies.back()->getClaudeCPUUsage([&](double) { ++answered; });
+        ask(i, 1);
     }
     while (answered < 12) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     memory("with 13 clients connected:");
+
+    // A burst: eight of them with 500 calls each at once; then the memory once it is over.
+    answered = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        ask(i, 500);
+    }
+    while (answered < 8 * 500) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    memory("right after a 4000-call burst:");
+    for (auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    memory("a second after the burst:");
     return 0;
 }

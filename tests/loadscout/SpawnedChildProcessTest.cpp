@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -48,5 +49,32 @@ TEST(SpawnedChildProcessTest, ASignalledChildHasNoExitStatusAndIsReaped) {
     EXPECT_EQ(exit->status, -1);
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child left to reap
 }
+
+struct StallCase {
+    const char* name;
+    const char* script;
+};
+
+class StalledChildTest : public testing::TestWithParam<StallCase> {};
+
+// A stalled pipeline member, or a child that closed its output and goes on: ended at the limit with every
+// process of its group, and no answer.
+TEST_P(StalledChildTest, IsEndedAtTheTimeLimitWithItsWholeGroup) {
+    SpawnedChildProcess children(std::chrono::milliseconds(300));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(children.run({"/bin/bash", {"-c", GetParam().script}, std::nullopt}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    SpawnedChildProcess pgrep;
+    auto left =
+        pgrep.run({"/usr/bin/pgrep", {"-f", std::string("stall-marker-") + GetParam().name}, std::nullopt});
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->status, 1) << "still running: " << left->output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, StalledChildTest,
+    testing::Values(StallCase{"pipeline", "(exec -a stall-marker-pipeline sleep 30) | cat; echo 1"},
+                    StallCase{"closedOutput", "exec >&-; exec -a stall-marker-closedOutput sleep 30"}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace

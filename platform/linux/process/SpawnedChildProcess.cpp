@@ -3,9 +3,11 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -41,6 +43,56 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return pointers;
 }
 
+int reap(pid_t pid) {
+    int status = 0;
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Drains the child's output and waits for its end; none when the deadline comes first.
+std::optional<ChildProcess::Exit> readUntilExit(pid_t pid, int output,
+                                                std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    ChildProcess::Exit exit;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        pollfd readable{output, POLLIN, 0};
+        int ready = left > 0 ? ::poll(&readable, 1, static_cast<int>(left)) : 0;
+        if (ready == 0) {
+            return std::nullopt;
+        }
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        ssize_t count = ::read(output, buffer.data(), buffer.size());
+        if (count > 0) {
+            exit.output.append(buffer.data(), static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    // Output closed; the child may still take a moment to end, or may not end at all.
+    for (;;) {
+        int status = 0;
+        pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid) {
+            exit.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return exit;
+        }
+        if ((waited < 0 && errno != EINTR) || steady_clock::now() >= deadline) {
+            return waited < 0 ? std::optional<ChildProcess::Exit>(exit) : std::nullopt;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
 }  // namespace
 
 std::optional<ChildProcess::Exit> SpawnedChildProcess::run(const Launch& launch) {
@@ -66,7 +118,10 @@ std::optional<ChildProcess::Exit> SpawnedChildProcess::run(const Launch& launch)
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so that the whole pipeline can be ended at once.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<std::string> argumentTexts{launch.executable};
     argumentTexts.insert(argumentTexts.end(), launch.arguments.begin(), launch.arguments.end());
@@ -84,23 +139,12 @@ std::optional<ChildProcess::Exit> SpawnedChildProcess::run(const Launch& launch)
     }
     writeEnd.reset();  // so the read below ends when the child (and its children) close stdout
 
-    Exit exit;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        ssize_t count = ::read(readEnd.get(), buffer.data(), buffer.size());
-        if (count > 0) {
-            exit.output.append(buffer.data(), static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            break;
-        }
+    auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    std::optional<Exit> exit = readUntilExit(pid, readEnd.get(), deadline);
+    if (!exit) {
+        ::kill(-pid, SIGKILL);
+        readEnd.reset();
+        reap(pid);
     }
-    readEnd.reset();
-
-    int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    exit.status = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return exit;
 }

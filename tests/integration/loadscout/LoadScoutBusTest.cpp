@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +16,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "PrivateSessionBus.h"
@@ -29,6 +33,7 @@ using namespace std::chrono_literals;
 const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
 const std::string interrupted = "\u26A0\uFE0F [XPC] Connection interrupted";
 const std::string invalidated = "\u26A0\uFE0F [XPC] Connection invalidated, reconnecting...";
+const QString leaveMidRequest = QStringLiteral("--leave-mid-request");
 
 // Runs the event loop until the condition holds or the limit passes; says which.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
@@ -341,37 +346,108 @@ TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnsw
         EXPECT_EQ(client.cpu, std::vector<double>{0.0});
         EXPECT_EQ(client.running, std::vector<bool>{false});
     }
-    // The clients are all still connected: the bus thread and the eight workers, no more.
+    // The clients are all still connected: the bus thread and the one that measures, no more.
     QFile status(QStringLiteral("/proc/%1/status").arg(servicePid()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     auto threads = QRegularExpression(R"(\nThreads:\s+(\d+)\n)").match(QString::fromLatin1(status.readAll()));
     ASSERT_TRUE(threads.hasMatch());
-    EXPECT_EQ(threads.captured(1).toInt(), 9);
+    EXPECT_EQ(threads.captured(1).toInt(), 2);
 }
 
-TEST_F(LoadScoutBusTest, AClientLeavingMidRequestLeavesTheServiceServingTheOthers) {
+// Eight clients with long queues of calls and a ninth with one: the ninth is answered long before the
+// others' queues run dry, and everyone gets every answer.
+TEST_F(LoadScoutBusTest, AClientBehindLongQueuesOfOthersIsAnsweredInTurn) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& leaving = connect();
-    EXPECT_EQ(cpuOf(leaving), 0.0);
+    const std::size_t flooders = 8;
+    const std::size_t queued = 500;
+    std::vector<Answers> answers(flooders + 1);
+    std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
+    for (std::size_t i = 0; i <= flooders; ++i) {
+        proxies.push_back(connect().remoteObjectProxyWithErrorHandler(
+            [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
+    }
+    EXPECT_EQ(cpuOf(connect()), 0.0);  // started, so that no call waits for the activation
+    // Held while the calls go out, so that all of them wait at the service when it goes on.
+    long service = servicePid();
+    ASSERT_EQ(::kill(static_cast<pid_t>(service), SIGSTOP), 0);
+    for (std::size_t i = 0; i < flooders; ++i) {
+        for (std::size_t call = 0; call < queued; ++call) {
+            proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
+        }
+    }
+    Answers& ninth = answers.back();
+    std::vector<std::size_t> othersWhenAnswered;
+    proxies.back()->isClaudeRunning([&](bool running) {
+        ninth.running.push_back(running);
+        for (std::size_t i = 0; i < flooders; ++i) {
+            othersWhenAnswered.push_back(answers[i].count());
+        }
+    });
+    waitUntil([] { return false; }, 1s);
+    ASSERT_EQ(::kill(static_cast<pid_t>(service), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(answers.begin(), answers.end() - 1,
+                               [&](auto& a) { return a.count() == queued; });
+        },
+        60s));
+    settle();
+    EXPECT_EQ(ninth.running, std::vector<bool>{false});
+    EXPECT_EQ(ninth.errors, std::vector<std::string>{});
+    for (std::size_t i = 0; i < flooders; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answers[i].errors.size(), 0u) << answers[i].errors.front();
+        EXPECT_EQ(std::count(answers[i].cpu.begin(), answers[i].cpu.end(), 0.0), queued);
+        ASSERT_EQ(othersWhenAnswered.size(), flooders);
+        EXPECT_LT(othersWhenAnswered[i], queued / 2);
+    }
+}
+
+// Clients that come, ask and go while others wait for answers: the service stays, the others get every
+// reply, and it still exits when idle.
+TEST_F(LoadScoutBusTest, ClientsLeavingMidRequestCostTheOthersNothing) {
+    startBus(LOADSCOUT_QUICK_IDLE_PATH);
+    const std::size_t stayingCount = 3;
+    const int rounds = 12;
+    std::vector<Answers> answers(stayingCount);
+    std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
+    for (std::size_t i = 0; i < stayingCount; ++i) {
+        proxies.push_back(connect().remoteObjectProxyWithErrorHandler(
+            [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
+    }
+    EXPECT_EQ(cpuOf(connect()), 0.0);
     long service = servicePid();
     ASSERT_GT(service, 0);
 
-    Answers answers;
-    auto proxy = leaving.remoteObjectProxyWithErrorHandler(
-        [&answers](const std::string& description) { answers.errors.push_back(description); });
-    for (int i = 0; i < 3; ++i) {
-        proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
-        proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
+    auto lastRequest = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < stayingCount; ++i) {
+            proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
+            proxies[i]->isClaudeRunning(
+                [&answers, i](bool running) { answers[i].running.push_back(running); });
+        }
+        lastRequest = std::chrono::steady_clock::now();  // its calls reach the service after this
+        QProcess leaving;
+        leaving.start(QCoreApplication::applicationFilePath(), {leaveMidRequest});
+        ASSERT_TRUE(leaving.waitForFinished(10000));
+        EXPECT_EQ(leaving.exitCode(), 0) << "the leaving client got no answer";
     }
-    leaving.invalidate();
-    ASSERT_TRUE(waitUntil([&] { return answers.count() == 6; }));
-    settle();
-    EXPECT_EQ(answers.count(), 6u);  // each request once, as a reply or an error
-
-    ServiceConnection& staying = connect();
-    EXPECT_EQ(cpuOf(staying), 0.0);
-    EXPECT_EQ(runningOf(staying), false);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(answers.begin(), answers.end(),
+                               [&](auto& a) { return a.count() == 2 * static_cast<std::size_t>(rounds); });
+        },
+        30s));
+    for (const Answers& client : answers) {
+        EXPECT_EQ(client.errors, std::vector<std::string>{});
+        EXPECT_EQ(client.cpu, std::vector<double>(rounds, 0.0));
+        EXPECT_EQ(client.running, std::vector<bool>(rounds, false));
+    }
     EXPECT_EQ(servicePid(), service);
+
+    // The two-second idle spell counts from the last request, whatever the leaving clients left behind.
+    ASSERT_TRUE(waitUntil([&] { return hasExited(service); }, 6s)) << "it did not exit when idle";
+    EXPECT_GE(std::chrono::steady_clock::now() - lastRequest, 1500ms);
 }
 
 TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStartsItAgain) {
@@ -478,10 +554,27 @@ TEST_F(LoadScoutBusTest, TheInstalledBundleIsActivatedFromItsOwnServiceDirectory
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(servicePid())).symLinkTarget(), installed);
 }
 
+// A client of its own process: sends calls, waits for the first answer and exits with the rest pending.
+int leaveWithCallsPending() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::vector<QDBusPendingCall> calls;
+    for (int call = 0; call < 8; ++call) {
+        const char* method =
+            call % 2 == 0 ? ProcessMonitorNames::getClaudeCPUUsage : ProcessMonitorNames::isClaudeRunning;
+        calls.push_back(bus.asyncCall(QDBusMessage::createMethodCall(
+            serviceName, ProcessMonitorNames::objectPath, ProcessMonitorNames::interfaceName, method)));
+    }
+    bool answered = waitUntil([&] { return calls.front().isFinished(); });
+    ::_exit(answered ? 0 : 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    if (argc == 2 && argv[1] == leaveMidRequest) {
+        return leaveWithCallsPending();
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -42,6 +42,7 @@ bool PrivateSessionBus::launchDaemon() {
   <type>session</type>
   <listen>unix:path=%1</listen>
   <servicedir>%2</servicedir>
+  <limit name="max_replies_per_connection">50000</limit>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>

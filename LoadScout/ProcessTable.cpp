@@ -1,0 +1,213 @@
+#include "LoadScout/ProcessTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "LoadScout/ProcStat.h"
+#include "LoadScout/PsColumns.h"
+
+namespace {
+
+// What /proc/uptime says: boot time in seconds, cut to hundredths.
+double secondsSinceBoot() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    auto hundredths =
+        static_cast<std::uint64_t>(now.tv_sec) * 100 + static_cast<std::uint64_t>(now.tv_nsec) / 10000000;
+    return static_cast<double>(hundredths) / 100.0;
+}
+
+std::size_t descriptorBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    constexpr rlim_t reserve = 128;  // for the bus, pipes and whatever else the process opens
+    return limit.rlim_cur > reserve * 2 ? static_cast<std::size_t>(limit.rlim_cur - reserve) : 0;
+}
+
+std::optional<pid_t> pidOf(const char* name) {
+    pid_t pid = 0;
+    const char* end = name + std::strlen(name);
+    auto parsed = std::from_chars(name, end, pid);
+    if (parsed.ec != std::errc() || parsed.ptr != end || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+struct Path {
+    char text[48];
+};
+
+Path pathOf(pid_t pid, const char* file) {
+    Path path{};
+    auto end = std::to_chars(path.text, path.text + 16, pid).ptr;
+    if (file) {
+        *end++ = '/';
+        std::strncpy(end, file, 24);
+    }
+    return path;
+}
+
+}  // namespace
+
+ProcessTable::ProcessTable(std::string procRoot, std::string passwordFile)
+    : procRoot(std::move(procRoot)),
+      users(std::move(passwordFile)),
+      listing(nullptr, &::closedir),
+      ticksPerSecond(::sysconf(_SC_CLK_TCK)),
+      budget(descriptorBudget()) {
+    buffer.resize(PsColumns::commandLimit);
+}
+
+ProcessTable::~ProcessTable() = default;
+
+bool ProcessTable::refreshEntries() {
+    if (!listing) {
+        root.reset(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int listed = root ? ::openat(root.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        listing.reset(listed >= 0 ? ::fdopendir(listed) : nullptr);
+        if (!listing) {
+            return false;
+        }
+    }
+    ::rewinddir(listing.get());
+    listed.clear();
+    while (dirent* each = ::readdir(listing.get())) {
+        if (auto pid = pidOf(each->d_name)) {
+            listed.push_back(*pid);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    // Keep what is still listed, in pid order, and make room for the new ones.
+    std::vector<Entry> kept;
+    kept.reserve(listed.size());
+    auto old = entries.begin();
+    for (pid_t pid : listed) {
+        while (old != entries.end() && old->pid < pid) {
+            forget(old->cmdline), forget(old->comm), forget(old->stat);
+            ++old;
+        }
+        if (old != entries.end() && old->pid == pid) {
+            kept.push_back(std::move(*old++));
+        } else {
+            kept.push_back(Entry{pid, {}, {}, {}});
+        }
+    }
+    for (; old != entries.end(); ++old) {
+        forget(old->cmdline), forget(old->comm), forget(old->stat);
+    }
+    entries = std::move(kept);
+    users.refresh();
+    return true;
+}
+
+void ProcessTable::forget(FileDescriptor& descriptor) {
+    if (descriptor) {
+        descriptor.reset();
+        --held;
+    }
+}
+
+std::optional<std::string_view> ProcessTable::read(Entry& entry, FileDescriptor Entry::*file,
+                                                   const char* name, std::size_t limit) {
+    FileDescriptor& descriptor = entry.*file;
+    FileDescriptor transient;
+    // A held file of a process that exited fails; the pid may now be another process, so open once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!descriptor && !transient) {
+            int fd = ::openat(root.get(), pathOf(entry.pid, name).text, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                return std::nullopt;  // gone
+            }
+            if (held < budget) {
+                descriptor.reset(fd);
+                ++held;
+            } else {
+                transient.reset(fd);
+            }
+        }
+        int fd = descriptor ? descriptor.get() : transient.get();
+        std::size_t total = 0;
+        ssize_t count = 0;
+        while (total < limit &&
+               (count = ::pread(fd, buffer.data() + total, limit - total, static_cast<off_t>(total))) > 0) {
+            total += static_cast<std::size_t>(count);
+        }
+        if (count >= 0) {
+            return std::string_view(buffer.data(), total);
+        }
+        forget(descriptor);
+        transient.reset();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> ProcessTable::comm(Entry& entry) {
+    auto text = read(entry, &Entry::comm, "comm", 64);
+    if (text && !text->empty() && text->back() == '\n') {
+        text->remove_suffix(1);
+    }
+    return text;
+}
+
+std::optional<ProcStat> ProcessTable::times(Entry& entry) {
+    auto text = read(entry, &Entry::stat, "stat", 1024);
+    return text ? ProcStat::parse(*text) : std::nullopt;
+}
+
+bool ProcessTable::lineNamesClaude(Entry& entry) {
+    struct stat owner {};
+    // The directory's owner is the effective uid, the one ps prints.
+    if (::fstatat(root.get(), pathOf(entry.pid, nullptr).text, &owner, 0) != 0) {
+        return false;
+    }
+    if (users.namesClaude(owner.st_uid)) {
+        return true;
+    }
+    auto cmdline = read(entry, &Entry::cmdline, "cmdline", PsColumns::commandLimit);
+    if (!cmdline) {
+        return false;
+    }
+    if (!cmdline->empty()) {
+        return PsColumns::commandNamesClaude(*cmdline, {});
+    }
+    auto name = comm(entry);
+    return name && PsColumns::namesClaude(*name);
+}
+
+std::optional<double> ProcessTable::claudeCPUUsage() {
+    if (!refreshEntries()) {
+        return std::nullopt;
+    }
+    double boot = secondsSinceBoot();
+    std::uint64_t tenths = 0;
+    for (Entry& entry : entries) {
+        if (!lineNamesClaude(entry)) {
+            continue;
+        }
+        if (auto spent = times(entry)) {
+            tenths += PsColumns::printedTenths(spent->ticks, spent->startTicks, boot, ticksPerSecond);
+        }
+    }
+    return PsColumns::awkSum(tenths);
+}
+
+std::optional<bool> ProcessTable::isClaudeRunning() {
+    if (!refreshEntries()) {
+        return std::nullopt;
+    }
+    for (Entry& entry : entries) {
+        if (comm(entry) == std::optional<std::string_view>("claude")) {
+            return true;
+        }
+    }
+    return false;
+}

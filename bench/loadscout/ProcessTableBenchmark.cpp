@@ -1,0 +1,126 @@
+// CPU per CPU sample, LoadScout's process table against the shell pipeline it replaces, on a table of 300
+// processes (idle ones are started to make up the number). The pipeline's cost is mostly in its four
+// children, so both are charged with this process's and its children's CPU time.
+// Run it in a PID namespace of its own for a table of exactly 300:
+//   unshare --pid --fork --mount-proc bench/loadscout/bench_process_table
+#include <benchmark/benchmark.h>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "LoadScout/PipelineScout.h"
+#include "LoadScout/ProcessTable.h"
+#include "platform/linux/process/SpawnedChildProcess.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t tableSize = 300;
+
+double cpuMicroseconds() {
+    auto of = [](int who) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
+}
+
+std::size_t processCount() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        count += !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    }
+    return count;
+}
+
+// Sleepers up to the table size, a few of them with claude on their line; killed at the end.
+class Table {
+  public:
+    Table() {
+        for (int i = 0; processCount() < tableSize; ++i) {
+            std::vector<std::string> texts{"/bin/sleep", i % 60 == 0 ? "86400.5" : "86400"};
+            if (i % 60 == 0) {
+                texts.push_back("0.0");  // also a number for sleep, and its line names no word
+            }
+            std::string argv0 = i % 60 == 0 ? "claude-idle" : "sleep";
+            std::vector<char*> argv{argv0.data()};
+            for (std::size_t each = 1; each < texts.size(); ++each) {
+                argv.push_back(texts[each].data());
+            }
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv.data(), environ) != 0) {
+                break;
+            }
+            pids.push_back(pid);
+        }
+    }
+    ~Table() {
+        for (pid_t pid : pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+  private:
+    std::vector<pid_t> pids;
+};
+
+void report(benchmark::State& state, double cpu) {
+    state.counters["cpu_us_per_sample"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["processes"] = static_cast<double>(processCount());
+}
+
+void ProcessTableSample(benchmark::State& state) {
+    Table table;
+    ProcessTable processes;
+    processes.claudeCPUUsage();  // the first scan opens what later ones keep
+    double cpu = 0;
+    for (auto _ : state) {
+        double start = cpuMicroseconds();
+        benchmark::DoNotOptimize(processes.claudeCPUUsage());
+        cpu += cpuMicroseconds() - start;
+    }
+    report(state, cpu);
+    state.counters["held_descriptors"] = static_cast<double>(processes.heldDescriptors());
+}
+
+void ProcessTableFirstSample(benchmark::State& state) {
+    Table table;
+    double cpu = 0;
+    for (auto _ : state) {
+        double start = cpuMicroseconds();
+        ProcessTable processes;
+        benchmark::DoNotOptimize(processes.claudeCPUUsage());
+        cpu += cpuMicroseconds() - start;
+    }
+    report(state, cpu);
+}
+
+void PipelineSample(benchmark::State& state) {
+    Table table;
+    SpawnedChildProcess children;
+    PipelineScout pipeline(children);
+    double cpu = 0;
+    for (auto _ : state) {
+        double start = cpuMicroseconds();
+        pipeline.getClaudeCPUUsage([](double value) { benchmark::DoNotOptimize(value); });
+        cpu += cpuMicroseconds() - start;
+    }
+    report(state, cpu);
+}
+
+}  // namespace
+
+BENCHMARK(ProcessTableSample)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(ProcessTableFirstSample)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(PipelineSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();

@@ -1,0 +1,149 @@
+// The service loop of LoadScout on a private bus, with a measurement that stalls until the test lets it go.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
+#include <thread>
+#include <vector>
+
+#include "LoadScout/ServiceDelegate.h"
+#include "PrivateSessionBus.h"
+#include "interface/ProcessMonitorNames.h"
+#include "platform/linux/dbus/DBusServiceConnector.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string serviceName = std::string(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Answers 7.5 and true, each measurement only once the test lets it go.
+class HeldScout final : public ProcessMonitorProtocol {
+  public:
+    void getClaudeCPUUsage(CPUUsageReply reply) override {
+        pass();
+        reply(7.5);
+    }
+    void isClaudeRunning(RunningReply reply) override {
+        pass();
+        reply(true);
+    }
+    void hold() { held = true; }
+    void release() { held = false; }
+    int measurements() const { return count; }
+
+  private:
+    void pass() {
+        ++count;
+        while (held) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::atomic<bool> held{false};
+    std::atomic<int> count{0};
+};
+
+// The service's own loop on a thread of its own; it ends when the service goes idle.
+class ServiceThread {
+  public:
+    explicit ServiceThread(ProcessMonitorProtocol& scout) : thread([this, &scout] { run(scout); }) {}
+    ~ServiceThread() { thread.join(); }
+
+  private:
+    void run(ProcessMonitorProtocol& scout) {
+        sd_event* event = nullptr;
+        sd_bus* bus = nullptr;
+        if (sd_event_new(&event) >= 0 && sd_bus_open_user(&bus) >= 0 &&
+            sd_bus_attach_event(bus, event, 0) >= 0) {
+            ServiceDelegate delegate(bus, event, scout, Seconds(1.0));
+            if (delegate.listen(serviceName)) {
+                sd_event_loop(event);
+            }
+        }
+        sd_bus_flush_close_unref(bus);
+        sd_event_unref(event);
+    }
+
+    std::thread thread;
+};
+
+struct Answers {
+    std::vector<double> cpu;
+    std::vector<bool> running;
+    std::vector<std::string> errors;
+    std::size_t count() const { return cpu.size() + running.size() + errors.size(); }
+};
+
+TEST(ServiceDelegateTest, CallsWaitingOnAStalledMeasurementAreAnsweredWithNothingMeasuredInTime) {
+    QTemporaryDir services;
+    PrivateSessionBus bus(services.path());
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    QDBusConnection control = QDBusConnection::connectToBus(bus.address(), QStringLiteral("control"));
+    HeldScout scout;
+    scout.hold();
+    ServiceThread service(scout);
+    struct ReleaseAtEnd {
+        HeldScout& scout;
+        ~ReleaseAtEnd() { scout.release(); }  // before the service thread is joined, however the test ends
+    } releaseAtEnd{scout};
+    ASSERT_TRUE(waitUntil(
+        [&] { return control.interface()->isServiceRegistered(QString::fromStdString(serviceName)).value(); },
+        5s));
+
+    DBusServiceConnector connector;
+    auto connection = connector.connect(serviceName);
+    connection->resume();
+    Answers answers;
+    auto proxy = connection->remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+    proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
+    proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+
+    // Nothing before the time limit, everything by it, well before the client gives up.
+    EXPECT_FALSE(waitUntil([&] { return answers.count() > 0; }, ServiceDelegate::requestTimeLimit - 1s));
+    ASSERT_TRUE(waitUntil([&] { return answers.count() == 3; }, 3s));
+    EXPECT_EQ(answers.cpu, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(answers.running, std::vector<bool>{false});
+    EXPECT_EQ(answers.errors, std::vector<std::string>{});
+
+    // The calls that waited are done with: none of them runs a measurement of its own afterwards.
+    scout.release();
+    Answers after;
+    proxy = connection->remoteObjectProxyWithErrorHandler(
+        [&after](const std::string& description) { after.errors.push_back(description); });
+    proxy->getClaudeCPUUsage([&after](double cpu) { after.cpu.push_back(cpu); });
+    ASSERT_TRUE(waitUntil([&] { return after.count() == 1; }, 5s));
+    EXPECT_EQ(after.cpu, std::vector<double>{7.5});
+    EXPECT_EQ(scout.measurements(), 2);
+    EXPECT_EQ(answers.count(), 3u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
