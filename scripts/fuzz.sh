@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build/fuzz}
 seconds=${1:-30}
 shift || true
-targets=(fuzz_desktop_entry fuzz_loadscout_parser)
+targets=(fuzz_desktop_entry fuzz_loadscout_parser fuzz_proc_stat)
 
 # GCC's -Wshadow=local has no clang spelling; every other warning still stops the build.
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
