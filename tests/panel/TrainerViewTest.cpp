@@ -15,12 +15,27 @@
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
 #include "RepBreak/workout/WorkoutView.h"
+#include "platform/RandomSource.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The same exercises on every run, so that the pictures of two builds can be compared pixel by pixel.
+class SteppingRandom final : public RandomSource {
+  public:
+    std::uint64_t uniformBelow(std::uint64_t bound) override { return next++ % bound; }
+    void fill(std::uint8_t* bytes, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(next++);
+        }
+    }
+
+  private:
+    std::uint64_t next = 0;
+};
 
 struct Fixture {
     Fixture() {
@@ -65,7 +80,7 @@ struct Fixture {
     }
 
     DetectorHarness harness;
-    SystemRandomSource random;
+    SteppingRandom random;
     ExerciseCatalogue catalogue{random};
     Symbols symbols{harness.console};
     std::unique_ptr<TrainerVibeView> view;
