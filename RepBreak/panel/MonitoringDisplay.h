@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RepBreak/detection/VibeDetector.h"
@@ -13,6 +15,7 @@
 class ActionButton;
 class PanelText;
 class Symbols;
+class QLayout;
 class QTimer;
 
 // The trainer's monitoring display: title and status dot, the pulsing orb with its scanning arc, the
@@ -30,11 +33,28 @@ class MonitoringDisplay : public QWidget {
     //! Seconds of animation shown so far; stands still while the display is hidden.
     double animationSeconds() const;
 
+    //! The status dot's colour and the application row's symbol.
+    struct Indicator {
+        const char* symbol;
+        QColor color;
+    };
+    static Indicator indicatorFor(bool waiting, bool inTool);
+    static double barFractionFor(double waited, double trigger);
+    static std::string countdownText(double waited, double trigger);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
+    QLayout* buildHeader(Callback onClose);
+    QWidget* buildOrb(const TrainerOrb::Backdrop& backdrop);
+    QLayout* buildStatus(const TrainerOrb::Backdrop& backdrop);
+    QWidget* buildAppRow();
+    QWidget* buildProgress(const TrainerOrb::Backdrop& backdrop);
+    QLayout* buildButtons(Callback onSkip, Callback onWorkout);
+    void observeDetector();
+    Indicator indicator() const;
     void render();
     void nextFrame();
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 #include <functional>
 
+class QEasingCurve;
+class QLayout;
+class QPainter;
 class Symbols;
 class QVariantAnimation;
 
@@ -22,6 +26,16 @@ class WorkoutPromptView : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    QLayout* buildHeader(Callback onClose);
+    QWidget* buildMessage();
+    QWidget* buildLetsGo(Callback onAccept);
+    QWidget* buildNotNow(Callback onDecline);
+    //! Progress of one of the prompt's repeating animations; 0 while it does not pulse.
+    double pulsePhase(double delay, double period, bool reverses, const QEasingCurve& curve) const;
+    void paintRipples(QPainter& p, QPointF centre) const;
+    void paintDisc(QPainter& p, QPointF centre) const;
+    void paintCaption(QPainter& p, const QRect& r) const;
+
     Symbols& symbols;
     QVariantAnimation* clock;
     bool pulse = false;

@@ -11,6 +11,7 @@
 class ActionButton;
 class PaintedButton;
 class Symbols;
+class QLayout;
 class QVariantAnimation;
 
 // The screen of one micro-workout, 300 x 400: the exercise card, START/SHUFFLE and the category chips
@@ -30,7 +31,27 @@ class WorkoutView : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
 
+    //! Which parts of the screen show in a state of the model; header and card always do.
+    struct Parts {
+        bool ring = false;
+        bool completion = false;
+        bool skip = false;
+        bool startAndShuffle = false;
+        bool chips = false;
+    };
+    static Parts partsShown(bool active, bool complete);
+    //! The ring's fraction: the time remaining over the exercise's duration.
+    static double progressOf(std::int64_t timeRemaining, std::int64_t duration);
+
   private:
+    QLayout* buildHeader();
+    QWidget* buildCard();
+    QWidget* buildRing();
+    QWidget* buildCompletion();
+    QLayout* buildControls();
+    QWidget* buildChips();
+    QWidget* buildChip(ExerciseCategory category);
+    void observeModel();
     void render();
 
     std::shared_ptr<WorkoutViewModel> model;
