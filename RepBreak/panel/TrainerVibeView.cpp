@@ -64,13 +64,15 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
       glowTimer(new QTimer(this)) {
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
+    auto backdrop = [this](QPainter& p, const QWidget& onto) {
+        p.drawPixmap(-onto.mapTo(this, QPoint()), card());
+    };
     monitoring = new MonitoringDisplay(
-        ports.symbols, this->detector,
-        [this](QPainter& p, const QWidget& onto) { p.drawPixmap(-onto.mapTo(this, QPoint()), card()); },
-        [this] { dismissSession(); }, [this] { skipWait(); }, [this] { startWorkoutNow(); }, this);
+        ports.symbols, this->detector, backdrop, [this] { dismissSession(); }, [this] { skipWait(); },
+        [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
-        ports.symbols, [this] { dismissSession(); }, [this] { acceptWorkout(); },
+        ports.symbols, backdrop, [this] { dismissSession(); }, [this] { acceptWorkout(); },
         [this] { declineWorkout(); }, this);
     prompt->setGeometry(rect());
     prompt->hide();

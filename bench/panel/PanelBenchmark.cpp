@@ -2,7 +2,8 @@
 // the workout prompt, a workout before, during and after its countdown) and reports, per screen, the CPU
 // time per second of wall time and the paint events; then hides it and counts the timer and paint events
 // its objects receive. Runs on the offscreen platform unless told otherwise
-// (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). An argument gives the seconds per screen.
+// (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen, and the
+// one screen to measure ("workout prompt"); all by default.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 
 #include "RepBreak/panel/FloatingPanel.h"
@@ -102,8 +104,13 @@ struct Bench {
         clock.start(100);
     }
 
+    std::string only;  // one screen to measure, or all
+
     void measure(const char* screen, double seconds, Counter& counter) {
         run(0.5);  // past the first pictures and the switch
+        if (!only.empty() && only != screen) {
+            return;
+        }
         counter.paints = 0;
         double cpuStart = cpuSeconds();
         QElapsedTimer wall;
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     Bench bench;
+    bench.only = argc > 2 ? argv[2] : "";
     auto& d = *bench.harness.detector;
     d.currentApp = std::string("Terminal");
     d.isInAITool = true;
