@@ -7,7 +7,7 @@
 FramePicture::FramePicture(QSize size, Backdrop backdrop, Painter painter, QWidget* parent)
     : QWidget(parent), backdrop(std::move(backdrop)), painter(std::move(painter)) {
     setFixedSize(size);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(this->backdrop ? Qt::WA_OpaquePaintEvent : Qt::WA_TranslucentBackground);
 }
 
 QImage FramePicture::layer(int side, qreal devicePixelRatio, const std::function<void(QPainter&)>& draw) {

@@ -64,15 +64,12 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
       glowTimer(new QTimer(this)) {
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto backdrop = [this](QPainter& p, const QWidget& onto) {
-        p.drawPixmap(-onto.mapTo(this, QPoint()), card());
-    };
     monitoring = new MonitoringDisplay(
-        ports.symbols, this->detector, backdrop, [this] { dismissSession(); }, [this] { skipWait(); },
+        ports.symbols, this->detector, backdrop(), [this] { dismissSession(); }, [this] { skipWait(); },
         [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
-        ports.symbols, backdrop, [this] { dismissSession(); }, [this] { acceptWorkout(); },
+        ports.symbols, backdrop(), [this] { dismissSession(); }, [this] { acceptWorkout(); },
         [this] { declineWorkout(); }, this);
     prompt->setGeometry(rect());
     prompt->hide();
@@ -113,8 +110,8 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     }
     if (newMode == TrainerViewMode::workout && !workout) {
         workout = new WorkoutView(
-            {ports.mainLoop, ports.console, ports.catalogue}, ports.symbols, [this] { finishWorkout(); },
-            [this] { finishWorkout(); }, this);
+            {ports.mainLoop, ports.console, ports.catalogue}, ports.symbols, backdrop(),
+            [this] { finishWorkout(); }, [this] { finishWorkout(); }, this);
         workout->setGeometry(rect());
     }
     mode = newMode;
@@ -185,6 +182,10 @@ void TrainerVibeView::updateGlow() {
         glow = 0.3;
     }
     monitoring->setGlowIntensity(glow);
+}
+
+FramePicture::Backdrop TrainerVibeView::backdrop() {
+    return [this](QPainter& p, const QWidget& onto) { p.drawPixmap(-onto.mapTo(this, QPoint()), card()); };
 }
 
 const QPixmap& TrainerVibeView::card() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/panel/FramePicture.h"
 #include "RepBreak/panel/TrainerViewMode.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "platform/Console.h"
@@ -64,6 +65,8 @@ class TrainerVibeView : public QWidget {
     void call(const Callback& callback) const;
     //! The card's background and border, painted once.
     const QPixmap& card();
+    //! Paints the card behind a widget of this view that repaints on its own.
+    FramePicture::Backdrop backdrop();
 
     Ports ports;
     std::weak_ptr<VibeDetector> detector;

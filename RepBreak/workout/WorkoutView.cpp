@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "RepBreak/panel/ActionButton.h"
@@ -15,6 +14,7 @@
 #include "RepBreak/panel/PanelStyle.h"
 #include "RepBreak/panel/PanelText.h"
 #include "RepBreak/panel/Symbols.h"
+#include "RepBreak/workout/CountdownRing.h"
 
 namespace {
 
@@ -124,14 +124,13 @@ QColor WorkoutView::categoryColor(ExerciseCategory category) {
     return Palette::accentCyan();
 }
 
-WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callback onClose,
-                         Callback onComplete, QWidget* parent)
+WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, FramePicture::Backdrop backdrop,
+                         Callback onClose, Callback onComplete, QWidget* parent)
     : QWidget(parent),
       model(WorkoutViewModel::create(ports)),
       symbols(symbols),
       onClose(std::move(onClose)),
-      onComplete(std::move(onComplete)),
-      ringAnimation(new QVariantAnimation(this)) {
+      onComplete(std::move(onComplete)) {
     setFixedSize(300, 400);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* root = new CentredStackLayout(this);
@@ -140,7 +139,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callba
     root->addLayout(buildHeader());
     root->addWidget(buildCard(), 0, Qt::AlignHCenter);
     root->addFlexibleSpace();
-    root->addWidget(buildRing(), 0, Qt::AlignHCenter);
+    root->addWidget(buildRing(backdrop), 0, Qt::AlignHCenter);
     root->addWidget(buildCompletion(), 0, Qt::AlignHCenter);
     root->addLayout(buildControls());
     root->addWidget(buildChips());
@@ -184,26 +183,8 @@ QWidget* WorkoutView::buildCard() {
     return card;
 }
 
-QWidget* WorkoutView::buildRing() {
-    ring = new PanelPicture(
-        QSize(54, 54),
-        [this](QPainter& p, const QRect& r) {
-            QRectF circle = QRectF(r).adjusted(2, 2, -2, -2);  // a 50 x 50 circle, stroked 4 wide
-            p.setBrush(Qt::NoBrush);
-            QPen track(Palette::withOpacity(Qt::white, 0.1), 4, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-            p.setPen(track);
-            p.drawEllipse(circle);
-            QPen arc(categoryColor(model->currentExercise.get().category), 4, Qt::SolidLine, Qt::RoundCap);
-            p.setPen(arc);
-            int span = static_cast<int>(std::lround(-ringProgress * 360 * 16));  // clockwise from the top
-            if (span != 0) {
-                p.drawArc(circle, 90 * 16, span);
-            }
-            p.setFont(PanelStyle::monoFont(16, QFont::Bold));
-            p.setPen(Qt::white);
-            p.drawText(r, Qt::AlignCenter, QString::number(model->timeRemaining.get()));
-        },
-        this);
+QWidget* WorkoutView::buildRing(const FramePicture::Backdrop& backdrop) {
+    ring = new CountdownRing(backdrop, this);
     ring->setObjectName("ring");
     return ring;
 }
@@ -290,23 +271,26 @@ double WorkoutView::progressOf(std::int64_t timeRemaining, std::int64_t duration
     return duration > 0 ? static_cast<double>(timeRemaining) / static_cast<double>(duration) : 0.0;
 }
 
+double WorkoutView::ringFraction() const {
+    return ring->fraction();
+}
+
+double WorkoutView::currentProgress() const {
+    return progressOf(model->timeRemaining.get(), model->currentExercise.get().duration);
+}
+
 void WorkoutView::observeModel() {
-    ringAnimation->setDuration(1000);
-    connect(ringAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        ringProgress = value.toDouble();
-        ring->update();
-    });
-    ringProgress = progressOf(model->timeRemaining.get(), model->currentExercise.get().duration);
+    ring->jumpTo(currentProgress());
     subscriptions.push_back(model->currentExercise.subscribe([this](const Exercise&) { render(); }));
     subscriptions.push_back(model->isActive.subscribe([this](bool) { render(); }));
     subscriptions.push_back(model->isComplete.subscribe([this](bool) { render(); }));
     subscriptions.push_back(model->timeRemaining.subscribe([this](std::int64_t) {
-        ringAnimation->stop();
-        ringAnimation->setStartValue(ringProgress);
-        ringAnimation->setEndValue(
-            progressOf(model->timeRemaining.get(), model->currentExercise.get().duration));
-        ringAnimation->start();
-        ring->update();
+        ring->setNumber(model->timeRemaining.get());
+        if (ring->isVisibleTo(this)) {
+            ring->animateTo(currentProgress(), static_cast<double>(model->currentExercise.get().duration));
+        } else {
+            ring->jumpTo(currentProgress());
+        }
     }));
 }
 
@@ -329,6 +313,12 @@ WorkoutView::Parts WorkoutView::partsShown(bool active, bool complete) {
 
 void WorkoutView::render() {
     Parts parts = partsShown(model->isActive.get(), model->isComplete.get());
+    if (parts.ring != ring->isVisibleTo(this)) {
+        // A ring that comes or goes shows where the countdown is, not where it was.
+        ring->jumpTo(currentProgress());
+    }
+    ring->setColor(categoryColor(model->currentExercise.get().category));
+    ring->setNumber(model->timeRemaining.get());
     ring->setVisible(parts.ring);
     completion->setVisible(parts.completion);
     skip->setVisible(parts.skip);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "RepBreak/panel/FramePicture.h"
 #include "RepBreak/workout/WorkoutViewModel.h"
 #include "platform/Published.h"
 
@@ -12,7 +13,7 @@ class ActionButton;
 class PaintedButton;
 class Symbols;
 class QLayout;
-class QVariantAnimation;
+class CountdownRing;
 
 // The screen of one micro-workout, 300 x 400: the exercise card, START/SHUFFLE and the category chips
 // before the countdown, the shrinking ring and SKIP during it, and "NICE WORK!" after it. Owns its model.
@@ -20,11 +21,14 @@ class WorkoutView : public QWidget {
   public:
     using Callback = std::function<void()>;
 
-    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callback onClose, Callback onComplete,
-                QWidget* parent = nullptr);
+    //! The backdrop paints the card behind the progress ring, which repaints on its own while it runs.
+    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, FramePicture::Backdrop backdrop,
+                Callback onClose, Callback onComplete, QWidget* parent = nullptr);
     ~WorkoutView() override;
 
     WorkoutViewModel& viewModel() const { return *model; }
+    //! The share of the ring's circle drawn now.
+    double ringFraction() const;
     //! The colour of everything category-specific on this screen.
     static QColor categoryColor(ExerciseCategory category);
 
@@ -46,11 +50,12 @@ class WorkoutView : public QWidget {
   private:
     QLayout* buildHeader();
     QWidget* buildCard();
-    QWidget* buildRing();
+    QWidget* buildRing(const FramePicture::Backdrop& backdrop);
     QWidget* buildCompletion();
     QLayout* buildControls();
     QWidget* buildChips();
     QWidget* buildChip(ExerciseCategory category);
+    double currentProgress() const;
     void observeModel();
     void render();
 
@@ -60,12 +65,10 @@ class WorkoutView : public QWidget {
     Callback onComplete;
     std::vector<Subscription> subscriptions;
     QWidget* card;
-    QWidget* ring;
+    CountdownRing* ring;
     QWidget* completion;
     ActionButton* start;
     ActionButton* shuffle;
     ActionButton* skip;
     QWidget* chips;
-    QVariantAnimation* ringAnimation;
-    double ringProgress = 1.0;
 };
