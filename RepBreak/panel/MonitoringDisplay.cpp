@@ -138,6 +138,8 @@ QWidget* MonitoringDisplay::buildAppRow() {
         appRow);
     appLayout->addWidget(appSymbol);
     appName = new PanelText("", PanelStyle::monoFont(11, QFont::Medium), QColor(Qt::white), appRow);
+    appName->setObjectName("appName");
+    appName->setElidedAtEnd(true);
     appLayout->addWidget(appName);
     appLayout->addStretch();
     return appRow;
