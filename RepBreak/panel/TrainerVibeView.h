@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -61,6 +62,10 @@ class TrainerVibeView : public QWidget {
     void enterWorkoutPrompt();
     void cancelWorkoutPrompt();
     void setMode(TrainerViewMode newMode);
+    //! Switches with a cross-fade of the displays while the view is on screen.
+    void setModeCrossFading(TrainerViewMode newMode);
+    void buildCrossFade();
+    void nextFadeFrame();
     void updateGlow();
     void call(const Callback& callback) const;
     //! The card's background and border, painted once.
@@ -83,4 +88,9 @@ class TrainerVibeView : public QWidget {
     MonitoringDisplay* monitoring = nullptr;
     WorkoutPromptView* prompt = nullptr;
     WorkoutView* workout = nullptr;
+    QWidget* crossFade = nullptr;
+    QTimer* fadeTimer = nullptr;
+    QElapsedTimer fadeClock;
+    QPixmap fadeFrom;
+    double fadeOpacity = 1;
 };

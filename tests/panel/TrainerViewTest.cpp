@@ -260,6 +260,50 @@ TEST(WorkoutPromptView, RipplesGrowPastTheButtonsFrame) {
     EXPECT_GE(strongest, 5) << "no ring drawn at radius " << radius;
 }
 
+// Entering and leaving the prompt cross-fade the displays; the mode and the callbacks change at once.
+TEST(TrainerVibeView, MonitoringAndPromptCrossFade) {
+    struct Case {
+        const char* name;
+        VibeState before;
+        VibeState after;
+        TrainerViewMode mode;
+    };
+    for (const Case& c :
+         {Case{"enter", VibeState::idle(), VibeState::workout(), TrainerViewMode::workoutPrompt},
+          Case{"cancel", VibeState::workout(), VibeState::idle(), TrainerViewMode::monitoring}}) {
+        Fixture f;
+        f.detector().currentState = c.before;
+        f.view->show();
+        QTest::qWait(500);
+        QImage from = f.view->grab().toImage();
+        f.detector().currentState = c.after;
+        EXPECT_EQ(f.view->viewMode(), c.mode) << c.name;
+        std::vector<QImage> frames;
+        for (int i = 0; i < 30 && f.shows("crossFade"); ++i) {
+            frames.push_back(f.view->grab().toImage());
+            QTest::qWait(20);
+        }
+        QTest::qWait(400);
+        EXPECT_FALSE(f.shows("crossFade")) << c.name;
+        QImage to = f.view->grab().toImage();
+        bool blended = false;
+        for (const QImage& mid : frames) {
+            for (int y = 0; y < from.height() && !blended; y += 4) {
+                for (int x = 0; x < from.width() && !blended; x += 4) {
+                    int a = qRed(from.pixel(x, y));
+                    int b = qRed(to.pixel(x, y));
+                    int m = qRed(mid.pixel(x, y));
+                    blended = std::abs(a - b) > 120 && m > std::min(a, b) + 25 && m < std::max(a, b) - 25;
+                }
+            }
+        }
+        EXPECT_TRUE(blended) << c.name << ": no frame between the two displays";
+        if (!frames.empty()) {
+            frames[frames.size() / 2].save(QString(SCREENS_DIR) + "/cross-fade-" + c.name + ".png");
+        }
+    }
+}
+
 // Each row: the mode reached by the steps, then the callbacks the last step caused, in order.
 TEST(TrainerVibeView, ModeTable) {
     Fixture f;
