@@ -87,7 +87,7 @@ struct Bench {
             TrainerVibeView::Ports{harness.loop, harness.console, catalogue, symbols}, harness.detector,
             nullptr, nullptr, nullptr, nullptr);
         view = owned.get();
-        panel = std::make_unique<FloatingPanel>(300, 400, std::move(owned));
+        panel = std::make_unique<FloatingPanel>(300, 400, 20.0, std::move(owned));
     }
 
     // The virtual clock follows the wall clock, so that the glow swings and the countdown ticks.
