@@ -228,9 +228,8 @@ void MonitoringDisplay::nextFrame() {
     double t = animationSeconds();
     if (bar.running) {
         double progress = std::min((t - bar.startSeconds) / 0.5, 1.0);
-        barFraction = bar.from + (bar.to - bar.from) * progress;
         bar.running = progress < 1;
-        progressBar->update();
+        showBar(bar.from + (bar.to - bar.from) * progress, !bar.running);
     }
     orb->showFrame(t, pulsing, glow);
 }
@@ -260,7 +259,7 @@ void MonitoringDisplay::hideEvent(QHideEvent* event) {
     shownSince.invalidate();
     if (bar.running) {
         bar.running = false;
-        barFraction = bar.to;
+        showBar(bar.to, true);
     }
     QWidget::hideEvent(event);
 }
@@ -278,9 +277,21 @@ void MonitoringDisplay::render() {
     progress->setVisible(waiting);
     countdown->setText(toQString(countdownText(d->waitingDuration.get(), d->workoutTriggerDuration)));
     if (!bar.running) {
-        barFraction = barFractionFor(d->waitingDuration.get(), d->workoutTriggerDuration);
+        showBar(barFractionFor(d->waitingDuration.get(), d->workoutTriggerDuration), true);
     }
-    dot->update();
-    appSymbol->update();
-    progressBar->update();
+    int indicatorNow = (d->isWaitingForGeneration.get() ? 2 : 0) + (d->isInAITool.get() ? 1 : 0);
+    if (indicatorNow != shownIndicator) {
+        shownIndicator = indicatorNow;
+        dot->update();
+        appSymbol->update();
+    }
+}
+
+void MonitoringDisplay::showBar(double fraction, bool always) {
+    barFraction = fraction;
+    // The fill moves a few pixels a second: repaint it when it has moved half a pixel.
+    if (always || std::abs(fraction - drawnBarFraction) * progressBar->width() >= 0.5) {
+        drawnBarFraction = fraction;
+        progressBar->update();
+    }
 }

@@ -56,6 +56,7 @@ class MonitoringDisplay : public QWidget {
     void observeDetector();
     Indicator indicator() const;
     void render();
+    void showBar(double fraction, bool always);
     void nextFrame();
 
     struct BarAnimation {
@@ -82,6 +83,8 @@ class MonitoringDisplay : public QWidget {
     double secondsBefore = 0;  // animation time shown before the latest showing
     BarAnimation bar;
     double barFraction = 0;
+    double drawnBarFraction = 0;
+    int shownIndicator = -1;  // waiting and in-tool as last drawn by the dot and the symbol
     double glow = 0.5;
     bool pulsing = false;
 };

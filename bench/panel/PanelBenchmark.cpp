@@ -1,6 +1,7 @@
 // Runs the visible trainer panel in its real window on every screen it can show (the waiting display,
 // the workout prompt, a workout before, during and after its countdown) and reports, per screen, the CPU
-// time per second of wall time and the paint events; then hides it and counts the timer and paint events
+// time per second of wall time and the paint events once the screen runs, and the CPU of its first two
+// seconds apart; then hides it and counts the timer and paint events
 // its objects receive. Runs on the offscreen platform unless told otherwise
 // (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen, and the
 // one screen to measure ("workout prompt"); all by default.
@@ -107,7 +108,10 @@ struct Bench {
     std::string only;  // one screen to measure, or all
 
     void measure(const char* screen, double seconds, Counter& counter) {
-        run(0.5);  // past the first pictures and the switch
+        // The first seconds of a screen include drawing the pictures it then only copies.
+        double start = cpuSeconds();
+        run(2);
+        double firstSeconds = 100 * (cpuSeconds() - start) / 2;
         if (!only.empty() && only != screen) {
             return;
         }
@@ -117,8 +121,9 @@ struct Bench {
         wall.start();
         run(seconds);
         double elapsed = static_cast<double>(wall.elapsed()) / 1000;
-        std::printf("%-18s %6.2f %% of one core, %6.1f paint events/s over %.1f s\n", screen,
-                    100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed, elapsed);
+        std::printf("%-18s %6.2f %% of one core, %6.1f paint events/s over %.1f s (first 2 s: %5.2f %%)\n",
+                    screen, 100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed, elapsed,
+                    firstSeconds);
         std::fflush(stdout);
     }
 };
