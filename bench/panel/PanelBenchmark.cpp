@@ -128,6 +128,18 @@ struct Bench {
     }
 };
 
+void measureHidden(FloatingPanel& panel, Counter& counter) {
+    panel.orderOut();
+    run(0.2);
+    counter.timers = 0;
+    counter.paints = 0;
+    double cpuStart = cpuSeconds();
+    run(3);
+    std::printf(
+        "hidden: %d timer events and %d paint events on the panel's objects in 3 s, %.2f %% of one core\n",
+        counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,14 +192,6 @@ int main(int argc, char** argv) {
     bench.clockRuns = false;
     bench.measure("completion", seconds, counter);
 
-    bench.panel->orderOut();
-    run(0.2);
-    counter.timers = 0;
-    counter.paints = 0;
-    double cpuStart = cpuSeconds();
-    run(3);
-    std::printf(
-        "hidden: %d timer events and %d paint events on the panel's objects in 3 s, %.2f %% of one core\n",
-        counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
+    measureHidden(*bench.panel, counter);
     return 0;
 }
