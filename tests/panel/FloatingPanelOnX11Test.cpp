@@ -279,6 +279,8 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus: with a display set, Qt's D-Bus clients would otherwise autolaunch a stray one.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     QApplication app(argc, argv);
     QProcess openbox;
     openbox.start("openbox", {"--sm-disable"});
