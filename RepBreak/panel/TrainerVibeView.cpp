@@ -162,6 +162,7 @@ void TrainerVibeView::setModeCrossFading(TrainerViewMode newMode) {
     }
     // The picture before the switch fades out over the live picture after it.
     fadeFrom = grab();
+    fadeOpacity = 1;
     setMode(newMode);
     fadeClock.start();
     crossFade->raise();
