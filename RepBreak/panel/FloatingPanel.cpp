@@ -2,10 +2,14 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include "RepBreak/panel/PanelStyle.h"
@@ -36,11 +40,14 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
 
 }  // namespace
 
-FloatingPanel::FloatingPanel(int width, int height, std::unique_ptr<QWidget> content)
+FloatingPanel::FloatingPanel(int width, int height, double cornerRadius, std::unique_ptr<QWidget> content)
     : QWidget(nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      cornerRadius(cornerRadius) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is never the active window, where Qt would otherwise show tooltips only.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(width, height);
     if (content) {
@@ -107,10 +114,40 @@ void FloatingPanel::setAlpha(double alpha) {
 
 void FloatingPanel::orderFront() {
     if (!isVisible()) {
+        shapeToCard();
         show();
         makeSticky();
     }
     raise();
+}
+
+QRegion FloatingPanel::cardRegion(QSize size, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(), size), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void FloatingPanel::shapeToCard() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) {
+        return;
+    }
+    auto window = static_cast<xcb_window_t>(winId());
+    if (canFade()) {
+        // A compositor blends the transparent corners; the window keeps its whole rectangle.
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+    } else {
+        // Without one the transparent corners would show black: cut them off the window.
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect& r : cardRegion(size() * devicePixelRatioF(), cornerRadius * devicePixelRatioF())) {
+            rectangles.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                                  static_cast<std::uint16_t>(r.width()),
+                                  static_cast<std::uint16_t>(r.height())});
+        }
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                             window, 0, 0, static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
+    }
+    xcb_flush(connection);
 }
 
 void FloatingPanel::orderOut() {
@@ -156,19 +193,33 @@ void FloatingPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    // Let the window manager move it; fall back to moving it ourselves.
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-        return;
-    }
-    dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    // A press alone is no move yet: a tap sends press and release together, and a move started then would
+    // follow the pointer after the button is already up.
+    pressedAt = event->globalPosition().toPoint();
+    dragOffset.reset();
 }
 
 void FloatingPanel::mouseMoveEvent(QMouseEvent* event) {
+    QPoint pointer = event->globalPosition().toPoint();
     if (dragOffset) {
-        move(event->globalPosition().toPoint() - *dragOffset);
+        move(pointer - *dragOffset);
+        return;
     }
+    if (!pressedAt || !(event->buttons() & Qt::LeftButton) ||
+        (pointer - *pressedAt).manhattanLength() < moveThreshold) {
+        return;
+    }
+    QPoint start = *pressedAt;
+    pressedAt.reset();
+    // Let the window manager move it, from where the pointer is now; else move it ourselves.
+    if (windowHandle() && windowHandle()->startSystemMove()) {
+        return;
+    }
+    dragOffset = start - frameGeometry().topLeft();
+    move(pointer - *dragOffset);
 }
 
 void FloatingPanel::mouseReleaseEvent(QMouseEvent*) {
+    pressedAt.reset();
     dragOffset.reset();
 }

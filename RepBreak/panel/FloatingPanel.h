@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <memory>
 
@@ -13,7 +14,8 @@ class QPropertyAnimation;
 // taskbar, never focused or activated, and dragged by its background.
 class FloatingPanel final : public QWidget, public PanelWindow {
   public:
-    FloatingPanel(int width, int height, std::unique_ptr<QWidget> content);
+    //! The content is a card with rounded corners of the radius.
+    FloatingPanel(int width, int height, double cornerRadius, std::unique_ptr<QWidget> content);
     ~FloatingPanel() override;
 
     void setFrameOrigin(int x, int y) override;
@@ -21,6 +23,10 @@ class FloatingPanel final : public QWidget, public PanelWindow {
     void orderFront() override;
     void orderOut() override;
     bool canFade() const override;
+    //! The card's shape, which the window takes when no compositor can blend its corners.
+    static QRegion cardRegion(QSize size, double radius);
+    //! Pixels of motion with the button held before the panel starts to move.
+    static constexpr int moveThreshold = 4;
     void fadeAlpha(double target, Seconds duration, Easing easing, std::function<void()> completion) override;
 
   protected:
@@ -30,7 +36,10 @@ class FloatingPanel final : public QWidget, public PanelWindow {
 
   private:
     void makeSticky();
+    void shapeToCard();
 
     QPointer<QPropertyAnimation> fade;
+    double cornerRadius;
+    std::optional<QPoint> pressedAt;
     std::optional<QPoint> dragOffset;
 };

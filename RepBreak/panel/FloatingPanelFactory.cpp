@@ -9,5 +9,6 @@ std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<P
     if (auto* hosted = dynamic_cast<WidgetPanelContent*>(content.get())) {
         widget = hosted->take();
     }
-    return std::make_unique<FloatingPanel>(width, height, std::move(widget));
+    // The trainer card's corner radius.
+    return std::make_unique<FloatingPanel>(width, height, 20.0, std::move(widget));
 }

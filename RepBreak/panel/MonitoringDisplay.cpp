@@ -26,6 +26,26 @@ QString toQString(const std::string& text) {
 
 }  // namespace
 
+MonitoringDisplay::Indicator MonitoringDisplay::indicatorFor(bool waiting, bool inTool) {
+    // Waiting beats in-tool, which beats neither.
+    if (waiting) {
+        return {"hourglass", Palette::accentCyan()};
+    }
+    if (inTool) {
+        return {"sparkles", Palette::accentPurple()};
+    }
+    return {"app.fill", Palette::gray()};
+}
+
+double MonitoringDisplay::barFractionFor(double waited, double trigger) {
+    return std::min(waited / trigger, 1.0);
+}
+
+QString MonitoringDisplay::countdownText(double waited, double trigger) {
+    return tr("%1s / %2s until workout")
+        .arg(toQString(NumberText::truncated(waited)), toQString(NumberText::truncated(trigger)));
+}
+
 MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
                                      TrainerOrb::Backdrop backdrop, Callback onClose, Callback onSkip,
                                      Callback onWorkout, QWidget* parent)
@@ -34,8 +54,29 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     root->setSpacing(0);
+    root->addLayout(buildHeader(std::move(onClose)));
+    root->addStretch();
+    root->addWidget(buildOrb(backdrop), 0, Qt::AlignHCenter);
+    root->addStretch();
+    root->addLayout(buildStatus(backdrop));
+    root->addLayout(buildButtons(std::move(onSkip), std::move(onWorkout)));
 
-    // Header: title, status dot, close button.
+    // One frame clock drives every animation of the display: the orb and the progress bar's fill. 25
+    // frames a second are plenty for slow pulses, a 4 s revolution and a bar that moves a few pixels a
+    // second, at well under half the cost of 60.
+    frameTimer->setInterval(40);
+    connect(frameTimer, &QTimer::timeout, this, [this] { nextFrame(); });
+    observeDetector();
+    render();
+}
+
+MonitoringDisplay::Indicator MonitoringDisplay::indicator() const {
+    auto d = detector.lock();
+    return indicatorFor(d && d->isWaitingForGeneration.get(), d && d->isInAITool.get());
+}
+
+QLayout* MonitoringDisplay::buildHeader(Callback onClose) {
+    // Title, status dot, close button.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 10);
     header->setSpacing(8);
@@ -47,13 +88,12 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
         [this](QPainter& p, const QRect& r) {
             auto d = this->detector.lock();
             bool waiting = d && d->isWaitingForGeneration.get();
-            bool inTool = d && d->isInAITool.get();
             QPointF centre = QRectF(r).center();
             if (waiting) {
                 PanelStyle::drawDiscShadow(p, centre, 4, 4, Palette::accentCyan());
             }
             p.setPen(Qt::NoPen);
-            p.setBrush(waiting ? Palette::accentCyan() : inTool ? Palette::accentPurple() : Palette::gray());
+            p.setBrush(indicator().color);
             p.drawEllipse(centre, 4, 4);
         },
         this);
@@ -61,19 +101,30 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     auto* close = PaintedButton::closeButton(symbols, std::move(onClose), this);
     close->setToolTip(tr("Dismiss for this session"));
     header->addWidget(close);
-    root->addLayout(header);
-    root->addStretch();
+    return header;
+}
 
+QWidget* MonitoringDisplay::buildOrb(const TrainerOrb::Backdrop& backdrop) {
     // The orb: rings, glowing core and the scanning arc.
     orb = new TrainerOrb(symbols, backdrop, this);
     orb->setObjectName("orb");
-    root->addWidget(orb, 0, Qt::AlignHCenter);
-    root->addStretch();
+    return orb;
+}
 
-    // Status section.
+QLayout* MonitoringDisplay::buildStatus(const TrainerOrb::Backdrop& backdrop) {
     auto* status = new QVBoxLayout;
     status->setContentsMargins(0, 8, 0, 8);
     status->setSpacing(6);
+    status->addWidget(buildAppRow());
+    statusLine =
+        new PanelText("", PanelStyle::monoFont(10), Palette::withOpacity(Palette::accentCyan(), 0.8), this);
+    statusLine->setObjectName("status");
+    status->addWidget(statusLine);
+    status->addWidget(buildProgress(backdrop));
+    return status;
+}
+
+QWidget* MonitoringDisplay::buildAppRow() {
     appRow = new QWidget(this);
     auto* appLayout = new QHBoxLayout(appRow);
     appLayout->setContentsMargins(0, 0, 0, 0);
@@ -82,28 +133,20 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     appSymbol = new PanelPicture(
         QSize(12, 12),
         [this](QPainter& p, const QRect& r) {
-            auto d = this->detector.lock();
-            bool waiting = d && d->isWaitingForGeneration.get();
-            bool inTool = d && d->isInAITool.get();
-            this->symbols.draw(p, QRectF(r),
-                               waiting  ? "hourglass"
-                               : inTool ? "sparkles"
-                                        : "app.fill",
-                               11,
-                               waiting  ? Palette::accentCyan()
-                               : inTool ? Palette::accentPurple()
-                                        : Palette::gray());
+            Indicator shown = indicator();
+            this->symbols.draw(p, QRectF(r), shown.symbol, 11, shown.color);
         },
         appRow);
     appLayout->addWidget(appSymbol);
     appName = new PanelText("", PanelStyle::monoFont(11, QFont::Medium), QColor(Qt::white), appRow);
+    appName->setObjectName("appName");
+    appName->setElidedAtEnd(true);
     appLayout->addWidget(appName);
     appLayout->addStretch();
-    status->addWidget(appRow);
-    statusLine =
-        new PanelText("", PanelStyle::monoFont(10), Palette::withOpacity(Palette::accentCyan(), 0.8), this);
-    statusLine->setObjectName("status");
-    status->addWidget(statusLine);
+    return appRow;
+}
+
+QWidget* MonitoringDisplay::buildProgress(const TrainerOrb::Backdrop& backdrop) {
     progress = new QWidget(this);
     auto* progressLayout = new QVBoxLayout(progress);
     progressLayout->setContentsMargins(20, 0, 20, 0);
@@ -132,9 +175,10 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     countdown = new PanelText("", PanelStyle::monoFont(8), Palette::gray(), progress);
     countdown->setObjectName("countdown");
     progressLayout->addWidget(countdown);
-    status->addWidget(progress);
-    root->addLayout(status);
+    return progress;
+}
 
+QLayout* MonitoringDisplay::buildButtons(Callback onSkip, Callback onWorkout) {
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 0);
     buttons->setSpacing(12);
@@ -148,36 +192,33 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetecto
     buttons->addWidget(skip);
     buttons->addWidget(workout);
     buttons->addStretch();
-    root->addLayout(buttons);
+    return buttons;
+}
 
-    // One frame clock drives every animation of the display: the orb and the progress bar's fill. 25
-    // frames a second are plenty for slow pulses, a 4 s revolution and a bar that moves a few pixels a
-    // second, at well under half the cost of 60.
-    frameTimer->setInterval(40);
-    connect(frameTimer, &QTimer::timeout, this, [this] { nextFrame(); });
-
-    if (auto d = this->detector.lock()) {
-        subscriptions.push_back(d->currentState.subscribe([this](const VibeState&) { render(); }));
-        subscriptions.push_back(d->currentApp.subscribe([this](const auto&) { render(); }));
-        subscriptions.push_back(d->isInAITool.subscribe([this](bool) { render(); }));
-        subscriptions.push_back(d->isWaitingForGeneration.subscribe([this](bool) { render(); }));
-        subscriptions.push_back(d->waitingDuration.subscribe([this](double) {
-            auto current = this->detector.lock();
-            if (!current) {
-                return;
-            }
-            // The fill moves linearly to the new width over 0.5 s.
-            double target = std::min(current->waitingDuration.get() / current->workoutTriggerDuration, 1.0);
-            if (isVisible()) {
-                bar = {barFraction, target, animationSeconds(), true};
-            } else {
-                bar.running = false;
-                barFraction = target;
-            }
-            render();
-        }));
+void MonitoringDisplay::observeDetector() {
+    auto d = detector.lock();
+    if (!d) {
+        return;
     }
-    render();
+    subscriptions.push_back(d->currentState.subscribe([this](const VibeState&) { render(); }));
+    subscriptions.push_back(d->currentApp.subscribe([this](const auto&) { render(); }));
+    subscriptions.push_back(d->isInAITool.subscribe([this](bool) { render(); }));
+    subscriptions.push_back(d->isWaitingForGeneration.subscribe([this](bool) { render(); }));
+    subscriptions.push_back(d->waitingDuration.subscribe([this](double) {
+        auto current = this->detector.lock();
+        if (!current) {
+            return;
+        }
+        // The fill moves linearly to the new width over 0.5 s.
+        double target = barFractionFor(current->waitingDuration.get(), current->workoutTriggerDuration);
+        if (isVisible()) {
+            bar = {barFraction, target, animationSeconds(), true};
+        } else {
+            bar.running = false;
+            barFraction = target;
+        }
+        render();
+    }));
 }
 
 double MonitoringDisplay::animationSeconds() const {
@@ -189,9 +230,8 @@ void MonitoringDisplay::nextFrame() {
     double t = animationSeconds();
     if (bar.running) {
         double progress = std::min((t - bar.startSeconds) / 0.5, 1.0);
-        barFraction = bar.from + (bar.to - bar.from) * progress;
         bar.running = progress < 1;
-        progressBar->update();
+        showBar(bar.from + (bar.to - bar.from) * progress, !bar.running);
     }
     orb->showFrame(t, pulsing, glow);
 }
@@ -221,7 +261,7 @@ void MonitoringDisplay::hideEvent(QHideEvent* event) {
     shownSince.invalidate();
     if (bar.running) {
         bar.running = false;
-        barFraction = bar.to;
+        showBar(bar.to, true);
     }
     QWidget::hideEvent(event);
 }
@@ -238,13 +278,23 @@ void MonitoringDisplay::render() {
         QCoreApplication::translate("RepBreak", VibeDetector::statusText(d->currentState.get()).c_str()));
     bool waiting = d->isWaitingForGeneration.get();
     progress->setVisible(waiting);
-    countdown->setText(tr("%1s / %2s until workout")
-                           .arg(toQString(NumberText::truncated(d->waitingDuration.get())),
-                                toQString(NumberText::truncated(d->workoutTriggerDuration))));
+    countdown->setText(countdownText(d->waitingDuration.get(), d->workoutTriggerDuration));
     if (!bar.running) {
-        barFraction = std::min(d->waitingDuration.get() / d->workoutTriggerDuration, 1.0);
+        showBar(barFractionFor(d->waitingDuration.get(), d->workoutTriggerDuration), true);
     }
-    dot->update();
-    appSymbol->update();
-    progressBar->update();
+    int indicatorNow = (d->isWaitingForGeneration.get() ? 2 : 0) + (d->isInAITool.get() ? 1 : 0);
+    if (indicatorNow != shownIndicator) {
+        shownIndicator = indicatorNow;
+        dot->update();
+        appSymbol->update();
+    }
+}
+
+void MonitoringDisplay::showBar(double fraction, bool always) {
+    barFraction = fraction;
+    // The fill moves a few pixels a second: repaint it when it has moved half a pixel.
+    if (always || std::abs(fraction - drawnBarFraction) * progressBar->width() >= 0.5) {
+        drawnBarFraction = fraction;
+        progressBar->update();
+    }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RepBreak/detection/VibeDetector.h"
@@ -14,6 +16,7 @@
 class ActionButton;
 class PanelText;
 class Symbols;
+class QLayout;
 class QTimer;
 
 // The trainer's monitoring display: title and status dot, the pulsing orb with its scanning arc, the
@@ -33,12 +36,30 @@ class MonitoringDisplay : public QWidget {
     //! Seconds of animation shown so far; stands still while the display is hidden.
     double animationSeconds() const;
 
+    //! The status dot's colour and the application row's symbol.
+    struct Indicator {
+        const char* symbol;
+        QColor color;
+    };
+    static Indicator indicatorFor(bool waiting, bool inTool);
+    static double barFractionFor(double waited, double trigger);
+    static QString countdownText(double waited, double trigger);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
+    QLayout* buildHeader(Callback onClose);
+    QWidget* buildOrb(const TrainerOrb::Backdrop& backdrop);
+    QLayout* buildStatus(const TrainerOrb::Backdrop& backdrop);
+    QWidget* buildAppRow();
+    QWidget* buildProgress(const TrainerOrb::Backdrop& backdrop);
+    QLayout* buildButtons(Callback onSkip, Callback onWorkout);
+    void observeDetector();
+    Indicator indicator() const;
     void render();
+    void showBar(double fraction, bool always);
     void nextFrame();
 
     struct BarAnimation {
@@ -65,6 +86,8 @@ class MonitoringDisplay : public QWidget {
     double secondsBefore = 0;  // animation time shown before the latest showing
     BarAnimation bar;
     double barFraction = 0;
+    double drawnBarFraction = 0;
+    int shownIndicator = -1;  // waiting and in-tool as last drawn by the dot and the symbol
     double glow = 0.5;
     bool pulsing = false;
 };

@@ -38,6 +38,27 @@ void PanelText::setMaxLines(int lines) {
     updateGeometry();
 }
 
+void PanelText::setElidedAtEnd(bool elided) {
+    elidedAtEnd = elided;
+    updateGeometry();
+    update();
+}
+
+QString PanelText::shownText() const {
+    if (!elidedAtEnd) {
+        return content;
+    }
+    return QFontMetricsF(textFont).elidedText(content, Qt::ElideRight, width());
+}
+
+QSize PanelText::minimumSizeHint() const {
+    QSize size = sizeHint();
+    if (elidedAtEnd) {
+        size.setWidth(static_cast<int>(std::ceil(QFontMetricsF(textFont).horizontalAdvance(QChar(0x2026)))));
+    }
+    return size;
+}
+
 QSize PanelText::sizeHint() const {
     QFontMetricsF metrics(textFont);
     if (maxLines > 1) {
@@ -81,7 +102,7 @@ void PanelText::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(textFont);
     QFontMetricsF metrics(textFont);
-    QStringList lines = maxLines > 1 ? linesFor(width()) : QStringList{content};
+    QStringList lines = maxLines > 1 ? linesFor(width()) : QStringList{shownText()};
     double top = (height() - metrics.height() * static_cast<double>(lines.size())) / 2;
     QRectF textRect(0, top, width(), metrics.height() * static_cast<double>(lines.size()));
     QPen pen(brush(textRect), 1);

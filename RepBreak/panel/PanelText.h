@@ -20,9 +20,13 @@ class PanelText : public QWidget {
     void setColor(const QColor& color);
     //! Wraps to the widget's width, centred, showing at most this many lines; the last one is elided.
     void setMaxLines(int lines);
+    //! A single line wider than the widget then ends in "…" instead of being cut at both ends.
+    void setElidedAtEnd(bool elided);
+    //! The line as drawn at the widget's width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return maxLines > 1; }
     int heightForWidth(int width) const override;
 
@@ -36,4 +40,5 @@ class PanelText : public QWidget {
     QFont textFont;
     BrushForRect brush;
     int maxLines = 1;
+    bool elidedAtEnd = false;
 };

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "RepBreak/panel/FramePicture.h"
+
 class Symbols;
 
 // The monitoring display's orb: three pulsing rings, the glowing core and the scanning arc. Drawing
@@ -13,8 +15,7 @@ class Symbols;
 // repaints nothing but the orb.
 class TrainerOrb : public QWidget {
   public:
-    //! Paints whatever lies behind the widget (the card), covering its whole rectangle.
-    using Backdrop = std::function<void(QPainter& painter, const QWidget& onto)>;
+    using Backdrop = FramePicture::Backdrop;
 
     //! Room for the widest ring at the height of its pulse; the layout centres the orb in its slot.
     static constexpr int side = 190;

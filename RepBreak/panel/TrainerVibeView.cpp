@@ -9,6 +9,8 @@
 #include "RepBreak/panel/GridPattern.h"
 #include "RepBreak/panel/MonitoringDisplay.h"
 #include "RepBreak/panel/Palette.h"
+#include "RepBreak/panel/PanelPicture.h"
+#include "RepBreak/panel/PanelStyle.h"
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/WorkoutPromptView.h"
 #include "RepBreak/workout/WorkoutView.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr int cardWidth = 300;
 constexpr int cardHeight = 400;
 constexpr double cornerRadius = 20;
+// The toolkit's default animation: ease in and out over 0.35 s.
+constexpr double crossFadeSeconds = 0.35;
 
 QPixmap paintCard(qreal devicePixelRatio) {
     QPixmap pixmap(QSize(cardWidth, cardHeight) * devicePixelRatio);
@@ -65,16 +69,16 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     monitoring = new MonitoringDisplay(
-        ports.symbols, this->detector,
-        [this](QPainter& p, const QWidget& onto) { p.drawPixmap(-onto.mapTo(this, QPoint()), card()); },
-        [this] { dismissSession(); }, [this] { skipWait(); }, [this] { startWorkoutNow(); }, this);
+        ports.symbols, this->detector, backdrop(), [this] { dismissSession(); }, [this] { skipWait(); },
+        [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
-        ports.symbols, [this] { dismissSession(); }, [this] { acceptWorkout(); },
+        ports.symbols, backdrop(), [this] { dismissSession(); }, [this] { acceptWorkout(); },
         [this] { declineWorkout(); }, this);
     prompt->setGeometry(rect());
     prompt->hide();
 
+    buildCrossFade();
     glowTimer->setInterval(50);
     connect(glowTimer, &QTimer::timeout, this, [this] { updateGlow(); });
 
@@ -91,6 +95,22 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
 }
 
 TrainerVibeView::~TrainerVibeView() = default;
+
+void TrainerVibeView::buildCrossFade() {
+    crossFade = new PanelPicture(
+        size(),
+        [this](QPainter& p, const QRect&) {
+            p.setOpacity(fadeOpacity);
+            p.drawPixmap(0, 0, fadeFrom);
+        },
+        this);
+    crossFade->setObjectName("crossFade");
+    crossFade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    crossFade->hide();
+    fadeTimer = new QTimer(this);
+    fadeTimer->setInterval(16);
+    connect(fadeTimer, &QTimer::timeout, this, [this] { nextFadeFrame(); });
+}
 
 bool TrainerVibeView::isGlowTimerRunning() const {
     return glowTimer->isActive();
@@ -111,7 +131,7 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     }
     if (newMode == TrainerViewMode::workout && !workout) {
         workout = new WorkoutView(
-            {ports.mainLoop, ports.console, ports.catalogue, ports.journal}, ports.symbols,
+            {ports.mainLoop, ports.console, ports.catalogue, ports.journal}, ports.symbols, backdrop(),
             [this] { finishWorkout(); }, [this] { finishWorkout(); }, this);
         workout->setGeometry(rect());
     }
@@ -133,13 +153,41 @@ void TrainerVibeView::handleStateChange(const VibeState& newState) {
     }
 }
 
+void TrainerVibeView::setModeCrossFading(TrainerViewMode newMode) {
+    fadeTimer->stop();
+    crossFade->hide();
+    if (!isVisible()) {
+        setMode(newMode);
+        return;
+    }
+    // The picture before the switch fades out over the live picture after it.
+    fadeFrom = grab();
+    fadeOpacity = 1;
+    setMode(newMode);
+    fadeClock.start();
+    crossFade->raise();
+    crossFade->show();
+    fadeTimer->start();
+}
+
+void TrainerVibeView::nextFadeFrame() {
+    double progress = std::min(static_cast<double>(fadeClock.elapsed()) / 1000 / crossFadeSeconds, 1.0);
+    fadeOpacity = 1 - PanelStyle::easeInOut().valueForProgress(progress);
+    if (progress >= 1) {
+        fadeTimer->stop();
+        crossFade->hide();
+        fadeFrom = QPixmap();
+    }
+    crossFade->update();
+}
+
 void TrainerVibeView::enterWorkoutPrompt() {
-    setMode(TrainerViewMode::workoutPrompt);
+    setModeCrossFading(TrainerViewMode::workoutPrompt);
     call(onEnterWorkout);
 }
 
 void TrainerVibeView::cancelWorkoutPrompt() {
-    setMode(TrainerViewMode::monitoring);
+    setModeCrossFading(TrainerViewMode::monitoring);
     prompt->clearPulse();
     call(onExitWorkout);
 }
@@ -192,6 +240,10 @@ void TrainerVibeView::updateGlow() {
     monitoring->setGlowIntensity(glow);
 }
 
+FramePicture::Backdrop TrainerVibeView::backdrop() {
+    return [this](QPainter& p, const QWidget& onto) { p.drawPixmap(-onto.mapTo(this, QPoint()), card()); };
+}
+
 const QPixmap& TrainerVibeView::card() {
     if (background.isNull() || background.devicePixelRatio() != devicePixelRatioF()) {
         background = paintCard(devicePixelRatioF());
@@ -212,5 +264,7 @@ void TrainerVibeView::showEvent(QShowEvent* event) {
 
 void TrainerVibeView::hideEvent(QHideEvent* event) {
     glowTimer->stop();
+    fadeTimer->stop();
+    crossFade->hide();
     QWidget::hideEvent(event);
 }

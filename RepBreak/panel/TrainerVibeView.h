@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/panel/FramePicture.h"
 #include "RepBreak/panel/TrainerViewMode.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "RepBreak/workout/WorkoutJournal.h"
@@ -62,10 +64,16 @@ class TrainerVibeView : public QWidget {
     void enterWorkoutPrompt();
     void cancelWorkoutPrompt();
     void setMode(TrainerViewMode newMode);
+    //! Switches with a cross-fade of the displays while the view is on screen.
+    void setModeCrossFading(TrainerViewMode newMode);
+    void buildCrossFade();
+    void nextFadeFrame();
     void updateGlow();
     void call(const Callback& callback) const;
     //! The card's background and border, painted once.
     const QPixmap& card();
+    //! Paints the card behind a widget of this view that repaints on its own.
+    FramePicture::Backdrop backdrop();
 
     Ports ports;
     std::weak_ptr<VibeDetector> detector;
@@ -82,4 +90,9 @@ class TrainerVibeView : public QWidget {
     MonitoringDisplay* monitoring = nullptr;
     WorkoutPromptView* prompt = nullptr;
     WorkoutView* workout = nullptr;
+    QWidget* crossFade = nullptr;
+    QTimer* fadeTimer = nullptr;
+    QElapsedTimer fadeClock;
+    QPixmap fadeFrom;
+    double fadeOpacity = 1;
 };

@@ -6,13 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "RepBreak/panel/FramePicture.h"
 #include "RepBreak/workout/WorkoutViewModel.h"
 #include "platform/Published.h"
 
 class ActionButton;
 class PaintedButton;
 class Symbols;
-class QVariantAnimation;
+class QLayout;
+class CountdownRing;
 
 // The screen of one micro-workout, 300 x 400: the exercise card, START/SHUFFLE and the category chips
 // before the countdown, the shrinking ring and SKIP during it, and "NICE WORK!" after it. Owns its model.
@@ -22,18 +24,42 @@ class WorkoutView : public QWidget {
   public:
     using Callback = std::function<void()>;
 
-    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, Callback onClose, Callback onComplete,
-                QWidget* parent = nullptr);
+    //! The backdrop paints the card behind the progress ring, which repaints on its own while it runs.
+    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, FramePicture::Backdrop backdrop,
+                Callback onClose, Callback onComplete, QWidget* parent = nullptr);
     ~WorkoutView() override;
 
     WorkoutViewModel& viewModel() const { return *model; }
+    //! The share of the ring's circle drawn now.
+    double ringFraction() const;
     //! The colour of everything category-specific on this screen.
     static QColor categoryColor(ExerciseCategory category);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
+    //! Which parts of the screen show in a state of the model; header and card always do.
+    struct Parts {
+        bool ring = false;
+        bool completion = false;
+        bool skip = false;
+        bool startAndShuffle = false;
+        bool chips = false;
+    };
+    static Parts partsShown(bool active, bool complete);
+    //! The ring's fraction: the time remaining over the exercise's duration.
+    static double progressOf(std::int64_t timeRemaining, std::int64_t duration);
+
   private:
+    QLayout* buildHeader();
+    QWidget* buildCard();
+    QWidget* buildRing(const FramePicture::Backdrop& backdrop);
+    QWidget* buildCompletion();
+    QLayout* buildControls();
+    QWidget* buildChips();
+    QWidget* buildChip(ExerciseCategory category);
+    double currentProgress() const;
+    void observeModel();
     void render();
 
     std::shared_ptr<WorkoutViewModel> model;
@@ -42,12 +68,10 @@ class WorkoutView : public QWidget {
     Callback onComplete;
     std::vector<Subscription> subscriptions;
     QWidget* card;
-    QWidget* ring;
+    CountdownRing* ring;
     QWidget* completion;
     ActionButton* start;
     ActionButton* shuffle;
     ActionButton* skip;
     QWidget* chips;
-    QVariantAnimation* ringAnimation;
-    double ringProgress = 1.0;
 };

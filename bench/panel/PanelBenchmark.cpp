@@ -1,16 +1,27 @@
-// Runs the visible trainer panel in the waiting state for 10 s (on the offscreen platform unless told
-// otherwise) and reports the CPU time per second of wall time and the frame rate; then hides it and
-// counts the timer events its objects receive.
+// Runs the visible trainer panel in its real window on every screen it can show (the waiting display,
+// the workout prompt, a workout before, during and after its countdown) and reports, per screen, the CPU
+// time per second of wall time and the paint events once the screen runs, and the CPU of its first two
+// seconds apart; then hides it and counts the timer and paint events
+// its objects receive. Runs on the offscreen platform unless told otherwise
+// (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen, and the
+// one screen to measure ("workout prompt"); all by default.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
 #include <sys/resource.h>
 
+#include "RepBreak/panel/FloatingPanel.h"
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
+#include "RepBreak/workout/WorkoutView.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
 
@@ -26,14 +37,19 @@ double cpuSeconds() {
 class Counter : public QObject {
   public:
     int paints = 0;
-    int orbFrames = 0;
     int timers = 0;
 
+    void watch(QObject* root) {
+        root->installEventFilter(this);
+        for (QObject* child : root->findChildren<QObject*>()) {
+            child->installEventFilter(this);
+        }
+    }
+
   protected:
-    bool eventFilter(QObject* target, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            orbFrames += target->objectName() == QLatin1String("orb") ? 1 : 0;
         } else if (event->type() == QEvent::Timer) {
             ++timers;
         }
@@ -47,59 +63,135 @@ void run(double seconds) {
     loop.exec();
 }
 
+void click(QWidget* in, const char* name) {
+    for (auto* button : in->findChildren<QAbstractButton*>(name)) {
+        if (button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    std::fprintf(stderr, "no visible button %s\n", name);
+    std::exit(1);
+}
+
+struct Bench {
+    DetectorHarness harness;
+    SystemRandomSource random;
+    ExerciseCatalogue catalogue{random};
+    Symbols symbols{harness.console};
+    TrainerVibeView* view = nullptr;
+    std::unique_ptr<FloatingPanel> panel;
+    bool clockRuns = true;
+
+    Bench() {
+        auto owned = std::make_unique<TrainerVibeView>(
+            TrainerVibeView::Ports{harness.loop, harness.console, catalogue, symbols}, harness.detector,
+            nullptr, nullptr, nullptr, nullptr);
+        view = owned.get();
+        panel = std::make_unique<FloatingPanel>(300, 400, 20.0, std::move(owned));
+    }
+
+    // The virtual clock follows the wall clock, so that the glow swings and the countdown ticks.
+    void followWallClock(QTimer& clock, QElapsedTimer& since) {
+        since.start();
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            double due = static_cast<double>(since.nsecsElapsed()) / 1e9;
+            double now =
+                std::chrono::duration<double>(harness.loop.now() - VirtualMainLoop::defaultStart()).count();
+            if (clockRuns && due > now) {
+                harness.loop.advance(Seconds(due - now));
+            }
+        });
+        clock.start(100);
+    }
+
+    std::string only;  // one screen to measure, or all
+
+    void measure(const char* screen, double seconds, Counter& counter) {
+        // The first seconds of a screen include drawing the pictures it then only copies.
+        double start = cpuSeconds();
+        run(2);
+        double firstSeconds = 100 * (cpuSeconds() - start) / 2;
+        if (!only.empty() && only != screen) {
+            return;
+        }
+        counter.paints = 0;
+        double cpuStart = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        run(seconds);
+        double elapsed = static_cast<double>(wall.elapsed()) / 1000;
+        std::printf("%-18s %6.2f %% of one core, %6.1f paint events/s over %.1f s (first 2 s: %5.2f %%)\n",
+                    screen, 100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed, elapsed,
+                    firstSeconds);
+        std::fflush(stdout);
+    }
+};
+
+void measureHidden(FloatingPanel& panel, Counter& counter) {
+    panel.orderOut();
+    run(0.2);
+    counter.timers = 0;
+    counter.paints = 0;
+    double cpuStart = cpuSeconds();
+    run(3);
+    std::printf(
+        "hidden: %d timer events and %d paint events on the panel's objects in 3 s, %.2f %% of one core\n",
+        counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");  // QT_QPA_PLATFORM=xcb measures a real X server
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    DetectorHarness harness;
-    SystemRandomSource random;
-    ExerciseCatalogue catalogue(random);
-    Symbols symbols(harness.console);
-    TrainerVibeView view({harness.loop, harness.console, catalogue, symbols}, harness.detector, nullptr,
-                         nullptr, nullptr, nullptr);
-    auto& d = *harness.detector;
+    double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+    Bench bench;
+    bench.only = argc > 2 ? argv[2] : "";
+    auto& d = *bench.harness.detector;
     d.currentApp = std::string("Terminal");
     d.isInAITool = true;
     d.isWaitingForGeneration = true;
     d.currentState = VibeState::waitingForGeneration("Terminal", 12.7);
     d.waitingDuration = 12.7;
 
+    QTimer clock;
+    QElapsedTimer since;
+    bench.followWallClock(clock, since);
     Counter counter;
-    view.installEventFilter(&counter);
-    for (QObject* child : view.findChildren<QObject*>()) {
-        child->installEventFilter(&counter);
-    }
-    view.show();
-    run(0.5);
-    counter.paints = 0;
-    counter.orbFrames = 0;
-    double cpuStart = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
+    bench.panel->orderFront();
+    counter.watch(bench.panel.get());
+
     // The detector publishes the wait every 0.5 s, as its idle check does.
     QTimer progress;
     QObject::connect(&progress, &QTimer::timeout, [&] { d.waitingDuration = d.waitingDuration.get() + 0.5; });
     progress.start(500);
-    run(10);
+    bench.measure("waiting", seconds, counter);
     progress.stop();
-    double elapsed = static_cast<double>(wall.elapsed()) / 1000;
-    double cpu = cpuSeconds() - cpuStart;
-    std::printf(
-        "visible, waiting: %.2f %% of one core, %.1f frames/s (%.1f paint events/s on all widgets) over %.1f "
-        "s\n",
-        100 * cpu / elapsed, counter.orbFrames / elapsed, counter.paints / elapsed, elapsed);
 
-    view.hide();
-    run(0.2);
-    counter.timers = 0;
-    counter.paints = 0;
-    cpuStart = cpuSeconds();
-    run(3);
-    std::printf(
-        "hidden: %d timer events and %d paint events on the panel's objects in 3 s, %.2f %% of one core\n",
-        counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
+    d.isWaitingForGeneration = false;
+    d.currentState = VibeState::workout();
+    bench.measure("workout prompt", seconds, counter);
+
+    click(bench.view, "letsGo");
+    counter.watch(bench.view->workoutView());
+    auto& model = bench.view->workoutView()->viewModel();
+    while (model.currentExercise.get().duration < seconds + 3) {
+        model.shuffleExercise();
+    }
+    bench.measure("workout ready", seconds, counter);
+
+    click(bench.view->workoutView(), "start");
+    bench.measure("workout countdown", seconds, counter);
+
+    // The completion stays on screen while the clock stands still before the return to monitoring.
+    model.timeRemaining = 0;
+    model.tick();
+    bench.clockRuns = false;
+    bench.measure("completion", seconds, counter);
+
+    measureHidden(*bench.panel, counter);
     return 0;
 }

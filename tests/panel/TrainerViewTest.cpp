@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -11,17 +12,34 @@
 
 #include "RepBreak/panel/ActionButton.h"
 #include "RepBreak/panel/GridPattern.h"
+#include "RepBreak/panel/PanelStyle.h"
 #include "RepBreak/panel/PanelText.h"
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
+#include "RepBreak/panel/WorkoutPromptView.h"
 #include "RepBreak/workout/WorkoutJournal.h"
 #include "RepBreak/workout/WorkoutView.h"
+#include "platform/RandomSource.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The same exercises on every run, so that the pictures of two builds can be compared pixel by pixel.
+class SteppingRandom final : public RandomSource {
+  public:
+    std::uint64_t uniformBelow(std::uint64_t bound) override { return next++ % bound; }
+    void fill(std::uint8_t* bytes, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(next++);
+        }
+    }
+
+  private:
+    std::uint64_t next = 0;
+};
 
 struct Fixture {
     Fixture() {
@@ -66,7 +84,7 @@ struct Fixture {
     }
 
     DetectorHarness harness;
-    SystemRandomSource random;
+    SteppingRandom random;
     ExerciseCatalogue catalogue{random};
     Symbols symbols{harness.console};
     std::unique_ptr<TrainerVibeView> view;
@@ -168,6 +186,123 @@ TEST(TrainerVibeView, MonitoringScreens) {
               "12s / 30s until workout");
     f.save("monitoring-waiting");
     EXPECT_TRUE(f.marks().empty());
+}
+
+TEST(TrainerVibeView, LongApplicationNameEndsInAnEllipsisWithinItsRow) {
+    Fixture f;
+    const QString name = "LibreOffice Impress Presentation Suite";
+    f.detector().currentApp = name.toStdString();
+    f.detector().currentState = VibeState::idle();
+    f.save("monitoring-long-app");
+    auto* text = dynamic_cast<PanelText*>(f.view->findChild<QWidget*>("appName"));
+    ASSERT_NE(text, nullptr);
+    QString shown = text->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+    QFontMetricsF metrics(PanelStyle::monoFont(11, QFont::Medium));
+    EXPECT_GT(metrics.horizontalAdvance(name), text->width());
+    EXPECT_LE(metrics.horizontalAdvance(shown), text->width());
+    QWidget* row = text->parentWidget();
+    EXPECT_TRUE(row->rect().contains(text->geometry()));
+    EXPECT_TRUE(row->parentWidget()->rect().adjusted(20, 0, -20, 0).contains(row->geometry()));
+}
+
+WorkoutPromptView* showPrompt(Fixture& f) {
+    f.detector().currentState = VibeState::workout();
+    f.view->show();
+    QTest::qWait(400);  // past the cross-fade
+    for (auto* child : f.view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* prompt = dynamic_cast<WorkoutPromptView*>(child)) {
+            return prompt;
+        }
+    }
+    return nullptr;
+}
+
+TEST(WorkoutPromptView, StackSpacingShowsNextToItsFlexibleSpaces) {
+    Fixture f;
+    WorkoutPromptView* prompt = showPrompt(f);
+    ASSERT_NE(prompt, nullptr);
+    std::vector<QRect> parts;
+    QRect header = prompt->findChild<QWidget*>("close")->geometry();
+    parts.push_back(header);
+    for (const char* name : {"message", "letsGo", "notNow"}) {
+        auto* part = prompt->findChild<QWidget*>(name);
+        ASSERT_NE(part, nullptr) << name;
+        parts.push_back(part->geometry());
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        // 16 on each side of the flexible space between them.
+        EXPECT_GE(parts[i].top() - parts[i - 1].bottom() - 1, 32) << i;
+    }
+}
+
+TEST(WorkoutPromptView, RipplesGrowPastTheButtonsFrame) {
+    Fixture f;
+    WorkoutPromptView* prompt = showPrompt(f);
+    ASSERT_NE(prompt, nullptr);
+    QRect button = prompt->findChild<QWidget*>("letsGo")->geometry();
+    QPointF centre = QRectF(button).center();
+    prompt->pauseAt(0);
+    QImage resting = f.view->grab().toImage();
+    // The outer ring 0.6 s into its pulse: well past its resting radius of 70 and the button's edge at 70.
+    double seconds = 0.6 + 0.6;
+    double phase = PanelStyle::repeating(seconds, 0.6, 1.5, false, PanelStyle::easeOut());
+    double radius = 70 * (1 + 0.3 * phase);
+    ASSERT_GT(radius, 78);
+    prompt->pauseAt(seconds);
+    QImage grown = f.view->grab().toImage();
+    f.save("prompt-ripples");
+    int strongest = 0;
+    for (int dx = -2; dx <= 2; ++dx) {
+        QPoint at = (centre + QPointF(radius + dx, 0)).toPoint();
+        strongest = std::max(strongest, std::abs(qRed(grown.pixel(at)) - qRed(resting.pixel(at))));
+    }
+    EXPECT_GE(strongest, 5) << "no ring drawn at radius " << radius;
+}
+
+// Entering and leaving the prompt cross-fade the displays; the mode and the callbacks change at once.
+TEST(TrainerVibeView, MonitoringAndPromptCrossFade) {
+    struct Case {
+        const char* name;
+        VibeState before;
+        VibeState after;
+        TrainerViewMode mode;
+    };
+    for (const Case& c :
+         {Case{"enter", VibeState::idle(), VibeState::workout(), TrainerViewMode::workoutPrompt},
+          Case{"cancel", VibeState::workout(), VibeState::idle(), TrainerViewMode::monitoring}}) {
+        Fixture f;
+        f.detector().currentState = c.before;
+        f.view->show();
+        QTest::qWait(500);
+        QImage from = f.view->grab().toImage();
+        f.detector().currentState = c.after;
+        EXPECT_EQ(f.view->viewMode(), c.mode) << c.name;
+        std::vector<QImage> frames;
+        for (int i = 0; i < 30 && f.shows("crossFade"); ++i) {
+            frames.push_back(f.view->grab().toImage());
+            QTest::qWait(20);
+        }
+        QTest::qWait(400);
+        EXPECT_FALSE(f.shows("crossFade")) << c.name;
+        QImage to = f.view->grab().toImage();
+        bool blended = false;
+        for (const QImage& mid : frames) {
+            for (int y = 0; y < from.height() && !blended; y += 4) {
+                for (int x = 0; x < from.width() && !blended; x += 4) {
+                    int a = qRed(from.pixel(x, y));
+                    int b = qRed(to.pixel(x, y));
+                    int m = qRed(mid.pixel(x, y));
+                    blended = std::abs(a - b) > 120 && m > std::min(a, b) + 25 && m < std::max(a, b) - 25;
+                }
+            }
+        }
+        EXPECT_TRUE(blended) << c.name << ": no frame between the two displays";
+        if (!frames.empty()) {
+            frames[frames.size() / 2].save(QString(SCREENS_DIR) + "/cross-fade-" + c.name + ".png");
+        }
+    }
 }
 
 // Each row: the mode reached by the steps, then the callbacks the last step caused, in order.
@@ -350,6 +485,23 @@ TEST(TrainerVibeView, ReportsThePromptsAnswersAndTheWorkoutsEnds) {
     EXPECT_EQ(marks(), (Lines{"onCompleted(" + exercise.name + ")"}));
     harness.loop.advance(Seconds(1.5));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TrainerVibeView, RingStartsFullAfterSkipAndStart) {
+    Fixture f;
+    f.view->show();
+    f.click("workout");
+    WorkoutView* workout = f.view->workoutView();
+    f.click("start");
+    EXPECT_DOUBLE_EQ(workout->ringFraction(), 1.0);
+    f.harness.loop.advance(Seconds(5));
+    QTest::qWait(1100);
+    EXPECT_LT(workout->ringFraction(), 1.0);
+    f.click("skip");
+    f.click("start");
+    EXPECT_DOUBLE_EQ(workout->ringFraction(), 1.0);
+    QTest::qWait(300);
+    EXPECT_DOUBLE_EQ(workout->ringFraction(), 1.0);
 }
 
 TEST(TrainerVibeView, GlowTimerRunsOnlyWhileShown) {
