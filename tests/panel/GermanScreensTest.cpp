@@ -118,6 +118,7 @@ TEST(GermanScreens, MonitoringAndPrompt) {
 
     d.currentState = VibeState::workout();
     ASSERT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    QTest::qWait(500);  // past the cross-fade from the monitoring display
     expectNothingClipped(f.view.get(), "prompt");
     // The prompt paints its texts; each has the card's inner width, LET'S GO the disc's.
     EXPECT_LE(QFontMetricsF(PanelStyle::monoFont(13, QFont::Medium))
