@@ -23,14 +23,12 @@
 #include "platform/linux/console/StdoutConsole.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/dbus/SessionBusLink.h"
-#include "platform/linux/input/LinuxAccessibilityTrust.h"
-#include "platform/linux/input/LinuxInputMonitors.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/linux/screens/QtScreens.h"
+#include "platform/linux/session/DesktopSession.h"
 #include "platform/linux/tray/QtStatusBar.h"
-#include "platform/linux/x11/X11Workspace.h"
 
 int main(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
@@ -46,13 +44,8 @@ int main(int argc, char** argv) {
     QtBundle bundle;
     std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
 
-    const char* display = std::getenv("DISPLAY");
-    std::optional<std::string> displayName = display ? std::optional<std::string>(display) : std::nullopt;
-    std::unique_ptr<X11Workspace> workspace = X11Workspace::fromEnvironment();
-    bool waylandSession = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    std::unique_ptr<InputMonitors> inputMonitors =
-        LinuxInputMonitors::create(displayName, "/dev/input", waylandSession);
-    LinuxAccessibilityTrust accessibilityTrust(displayName);
+    std::unique_ptr<DesktopSession> desktop =
+        DesktopSession::choose(DesktopSession::Environment::fromProcess(), console);
 
     DBusServiceConnector connector;
     std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;
@@ -77,9 +70,9 @@ int main(int argc, char** argv) {
     QtStatusBar statusBar(
         [&symbols](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); });
 
-    RepBreakApp app({mainLoop, console, application, accessibilityTrust, statusBar, notifications, alerts,
-                     bundle, *workspace, *inputMonitors, settings, timeFormatter, panelWindows, screens,
-                     trainerViews, processMonitor},
+    RepBreakApp app({mainLoop, console, application, desktop->accessibilityTrust(), statusBar, notifications,
+                     alerts, bundle, desktop->workspace(), desktop->inputMonitors(), settings, timeFormatter,
+                     panelWindows, screens, trainerViews, processMonitor},
                     workoutDuration);
     statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/linux/input/IdleInputMonitors.h"
+#include "platform/linux/session/DesktopSession.h"
+#include "platform/linux/wayland/WaylandClient.h"
+#include "platform/linux/wayland/WaylandIdleNotifier.h"
+
+// A Wayland session: the front application from the compositor's own interface, input from its idle
+// notifications, readable evdev devices when it has none; never from XWayland, which sees only X clients.
+class WaylandDesktopSession final : public DesktopSession {
+  public:
+    //! None when no compositor answers on $WAYLAND_DISPLAY.
+    static std::unique_ptr<WaylandDesktopSession> open(const Environment& environment, Console& console);
+    ~WaylandDesktopSession() override;
+
+  private:
+    WaylandDesktopSession() = default;
+    void chooseWorkspace(const Environment& environment, Console& console);
+    void chooseInput(const Environment& environment);
+
+    // Declared first: destroyed last, after every part that holds proxies of it.
+    std::unique_ptr<WaylandClient> client;
+    IdleInputMonitors* idleMonitors = nullptr;
+    std::unique_ptr<WaylandIdleNotifier> idleNotifier;
+    std::string idleProtocol;
+};
