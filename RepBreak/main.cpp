@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     QtBundle bundle;
     std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
 
-    std::unique_ptr<DesktopSession> desktop =
-        DesktopSession::choose(DesktopSession::Environment::fromProcess(), console);
+    DesktopSession::Environment session = DesktopSession::Environment::fromProcess();
+    session.ownAppId = REPBREAK_BUNDLE_IDENTIFIER;  // the desktop file name, which Qt gives as app id
+    std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console);
 
     DBusServiceConnector connector;
     std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;

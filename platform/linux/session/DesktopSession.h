@@ -22,6 +22,8 @@ class DesktopSession {
         std::string swaySocket;
         std::string runtimeDir;
         std::string inputDevices = "/dev/input";
+        //! The app id of this program's own Wayland windows.
+        std::string ownAppId;
         static Environment fromProcess();
     };
 

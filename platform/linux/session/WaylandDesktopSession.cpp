@@ -67,8 +67,8 @@ void WaylandDesktopSession::chooseWorkspace(const Environment& environment, Cons
         auto sway =
             environment.swaySocket.empty() ? nullptr : std::make_unique<SwayIpc>(environment.swaySocket);
         front = sway ? "zwlr_foreign_toplevel_manager_v1 and sway IPC" : "zwlr_foreign_toplevel_manager_v1";
-        workspacePart =
-            std::make_unique<WlrootsWorkspace>(*client, console, applicationIndex(), std::move(sway));
+        workspacePart = std::make_unique<WlrootsWorkspace>(*client, console, applicationIndex(),
+                                                           std::move(sway), environment.ownAppId);
     } else {
         front = "XWayland windows only";
         workspacePart = X11Workspace::fromEnvironment();

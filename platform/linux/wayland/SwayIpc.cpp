@@ -109,6 +109,7 @@ bool SwayIpc::findFocused(const QJsonObject& node) {
 void SwayIpc::take(const QJsonObject& container) {
     QJsonObject properties = container.value("window_properties").toObject();
     focusedId = container.value("id").toDouble();
-    focusedWindow = Window{text(container.value("app_id")), text(properties.value("class")),
-                           text(properties.value("instance"))};
+    focusedWindow =
+        Window{text(container.value("app_id")), text(properties.value("class")),
+               text(properties.value("instance")), static_cast<long>(container.value("pid").toDouble())};
 }

@@ -14,6 +14,7 @@ class SwayIpc {
         std::string appId;
         std::string className;
         std::string instance;
+        long pid = 0;
     };
 
     //! Connects, asks for the tree and subscribes to window events; quiet when there is no socket.

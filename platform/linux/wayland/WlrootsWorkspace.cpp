@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -33,8 +34,11 @@ const zwlr_foreign_toplevel_handle_v1_listener handleListener = {
 }  // namespace
 
 WlrootsWorkspace::WlrootsWorkspace(WaylandClient& client, Console& console, DesktopEntryIndex applications,
-                                   std::unique_ptr<SwayIpc> sway)
-    : console(console), applications(std::move(applications)), sway(std::move(sway)) {
+                                   std::unique_ptr<SwayIpc> sway, std::string ownAppId)
+    : console(console),
+      applications(std::move(applications)),
+      sway(std::move(sway)),
+      ownAppId(std::move(ownAppId)) {
     manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
         client.bind(zwlr_foreign_toplevel_manager_v1_interface, 3));
     if (manager != nullptr) {
@@ -127,12 +131,20 @@ void WlrootsWorkspace::closed(void* data, zwlr_foreign_toplevel_handle_v1* handl
     zwlr_foreign_toplevel_handle_v1_destroy(handle);
 }
 
+bool WlrootsWorkspace::isOwnWindowInFront(const std::string& appId) const {
+    return (!appId.empty() && appId == ownAppId) ||
+           (sway && sway->focused() && sway->focused()->pid == static_cast<long>(getpid()));
+}
+
 std::optional<std::string> WlrootsWorkspace::nameOfFront() {
     auto found = toplevels.find(front);
     if (front == nullptr || found == toplevels.end()) {
         return std::nullopt;
     }
     const std::string& id = found->second.appId;
+    if (isOwnWindowInFront(id)) {
+        return lastForeignName;
+    }
     if (!id.empty()) {
         return applications.nameFor(id, id).value_or(id);
     }
@@ -156,7 +168,9 @@ std::optional<std::string> WlrootsWorkspace::frontmostApplicationName() {
         lastIndexCheck = now;
         applications.refreshIfChanged();
     }
-    return nameOfFront();
+    auto name = nameOfFront();
+    lastForeignName = name;
+    return name;
 }
 
 bool WlrootsWorkspace::openURL(const std::string& url) {

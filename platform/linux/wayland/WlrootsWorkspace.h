@@ -17,11 +17,14 @@ struct wl_array;
 
 // The frontmost application on wlroots compositors (sway and others): the toplevel that
 // zwlr_foreign_toplevel_manager_v1 reports activated, named by the desktop entry of its app id. An XWayland
-// window has no app id there; sway's IPC, when at hand, gives its class and instance instead.
+// window has no app id there; sway's IPC, when at hand, gives its class and instance instead. This
+// process's own windows (the panel, which sway focuses when it appears) never count as the front: the
+// application before them stays in front, as behind a panel that takes no focus.
 class WlrootsWorkspace final : public Workspace {
   public:
+    //! ownAppId: the app id this program's Wayland windows carry.
     WlrootsWorkspace(WaylandClient& client, Console& console, DesktopEntryIndex applications,
-                     std::unique_ptr<SwayIpc> sway);
+                     std::unique_ptr<SwayIpc> sway, std::string ownAppId);
     ~WlrootsWorkspace() override;
     WlrootsWorkspace(const WlrootsWorkspace&) = delete;
     WlrootsWorkspace& operator=(const WlrootsWorkspace&) = delete;
@@ -49,11 +52,14 @@ class WlrootsWorkspace final : public Workspace {
     };
 
     std::optional<std::string> nameOfFront();
+    bool isOwnWindowInFront(const std::string& appId) const;
     void forgetAll();
 
     Console& console;
     DesktopEntryIndex applications;
     std::unique_ptr<SwayIpc> sway;
+    std::string ownAppId;
+    std::optional<std::string> lastForeignName;
     zwlr_foreign_toplevel_manager_v1* manager = nullptr;
     std::map<zwlr_foreign_toplevel_handle_v1*, Toplevel> toplevels;
     zwlr_foreign_toplevel_handle_v1* front = nullptr;
