@@ -3,10 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-// A headless sway of the test's own, run as an unprivileged user (sway refuses root) with a fresh runtime
-// folder, a private session bus and XWayland; clients start inside it with swaymsg exec.
+// A headless sway of the test's own with a fresh runtime folder, a private session bus and XWayland;
+// clients start inside it with swaymsg exec. sway refuses root: run the test as an unprivileged user.
 class SwaySession {
   public:
     SwaySession();
@@ -28,11 +27,7 @@ class SwaySession {
     void kill();
 
   private:
-    std::vector<std::string> asUser(std::vector<std::string> argv) const;
-    int run(const std::vector<std::string>& argv) const;
-
     std::filesystem::path runtimeDir;
-    std::string user;
     std::string socket;
     std::string ipc;
     int pid = -1;

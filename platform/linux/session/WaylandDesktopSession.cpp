@@ -5,6 +5,7 @@
 #include "platform/linux/evdev/EvdevInputMonitors.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 #include "platform/linux/input/UnavailableInputMonitors.h"
+#include "platform/linux/kde/KWinWorkspace.h"
 #include "platform/linux/wayland/WlrootsWorkspace.h"
 #include "platform/linux/x11/X11Workspace.h"
 
@@ -63,7 +64,16 @@ void WaylandDesktopSession::chooseInput(const Environment& environment) {
 
 void WaylandDesktopSession::chooseWorkspace(const Environment& environment, Console& console) {
     std::string front;
-    if (WlrootsWorkspace::isOffered(*client)) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "repbreak-desktop");
+    std::unique_ptr<KWinWorkspace> kwin;
+    if ((desktopIs(environment.currentDesktop, "KDE") || KWinWorkspace::isPresent(bus)) &&
+        bus.isConnected()) {
+        kwin = std::make_unique<KWinWorkspace>(bus, console, applicationIndex(), environment.runtimeDir);
+    }
+    if (kwin && kwin->isLoaded()) {
+        front = "KWin script";
+        workspacePart = std::move(kwin);
+    } else if (WlrootsWorkspace::isOffered(*client)) {
         auto sway =
             environment.swaySocket.empty() ? nullptr : std::make_unique<SwayIpc>(environment.swaySocket);
         front = sway ? "zwlr_foreign_toplevel_manager_v1 and sway IPC" : "zwlr_foreign_toplevel_manager_v1";
