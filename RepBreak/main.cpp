@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
 
     DesktopSession::Environment session = DesktopSession::Environment::fromProcess();
     session.ownAppId = REPBREAK_BUNDLE_IDENTIFIER;  // the desktop file name, which Qt gives as app id
-    std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console);
+    QtAlerts alerts;
+    std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console, alerts);
 
     DBusServiceConnector connector;
     std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;
@@ -57,7 +58,6 @@ int main(int argc, char** argv) {
     SessionBusLink notificationBus("repbreak-notifications");
     FreedesktopNotifications notifications(notificationBus, REPBREAK_DISPLAY_NAME,
                                            QString::fromStdString(bundleIdentifier));
-    QtAlerts alerts;
     QtSettings settings("RepBreak");
     WorkoutDurationSetting workoutDuration(settings);
     QtShortTimeFormatter timeFormatter;

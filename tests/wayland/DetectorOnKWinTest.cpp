@@ -13,6 +13,7 @@
 #include "platform/Lazy.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/session/DesktopSession.h"
+#include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeServiceConnector.h"
 #include "platform/testing/RecordingConsole.h"
 #include "tests/desktop/QtEventWait.h"
@@ -38,7 +39,7 @@ class DetectorOnKWin : public testing::Test {
         environment.currentDesktop = "KDE";
         environment.runtimeDir = kwin.runtimeFolder();
         environment.inputDevices = (data.path / "no-devices").string();
-        session = DesktopSession::choose(environment, console);
+        session = DesktopSession::choose(environment, console, alerts);
     }
 
     bool seen(const std::string& marker, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -58,6 +59,7 @@ class DetectorOnKWin : public testing::Test {
     KWinSession kwin;
     TempDir data;
     RecordingConsole console;
+    FakeAlerts alerts{console};
     std::unique_ptr<DesktopSession> session;
 };
 

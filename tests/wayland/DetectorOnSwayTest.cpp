@@ -12,6 +12,7 @@
 #include "platform/Lazy.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/session/DesktopSession.h"
+#include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeServiceConnector.h"
 #include "platform/testing/RecordingConsole.h"
 #include "tests/desktop/QtEventWait.h"
@@ -37,7 +38,7 @@ class DetectorOnSway : public testing::Test {
         environment.waylandDisplay = sway.waylandSocket();
         environment.swaySocket = sway.ipcSocket();
         environment.inputDevices = (data.path / "no-devices").string();
-        session = DesktopSession::choose(environment, console);
+        session = DesktopSession::choose(environment, console, alerts);
     }
 
     bool seen(const std::string& marker, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -57,6 +58,7 @@ class DetectorOnSway : public testing::Test {
     SwaySession sway;
     TempDir data;
     RecordingConsole console;
+    FakeAlerts alerts{console};
     std::unique_ptr<DesktopSession> session;
 };
 

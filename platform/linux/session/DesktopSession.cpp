@@ -37,6 +37,10 @@ DesktopSession::Environment DesktopSession::Environment::fromProcess() {
     environment.currentDesktop = variable("XDG_CURRENT_DESKTOP");
     environment.swaySocket = variable("SWAYSOCK");
     environment.runtimeDir = variable("XDG_RUNTIME_DIR");
+    environment.dataHome = variable("XDG_DATA_HOME");
+    if (environment.dataHome.empty() && !variable("HOME").empty()) {
+        environment.dataHome = variable("HOME") + "/.local/share";
+    }
     return environment;
 }
 
@@ -45,10 +49,11 @@ bool DesktopSession::desktopIs(const std::string& currentDesktop, const std::str
     return names.contains(QString::fromStdString(name), Qt::CaseInsensitive);
 }
 
-std::unique_ptr<DesktopSession> DesktopSession::choose(const Environment& environment, Console& console) {
+std::unique_ptr<DesktopSession> DesktopSession::choose(const Environment& environment, Console& console,
+                                                       Alerts& alerts) {
     std::unique_ptr<DesktopSession> session;
     if (!environment.waylandDisplay.empty()) {
-        session = WaylandDesktopSession::open(environment, console);
+        session = WaylandDesktopSession::open(environment, console, alerts);
         if (!session) {
             console.print("⚠️ [Rep-Break] No Wayland compositor answers on " +
                           environment.waylandDisplay);

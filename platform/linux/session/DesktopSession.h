@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AccessibilityTrust.h"
+#include "platform/Alerts.h"
 #include "platform/Console.h"
 #include "platform/InputMonitors.h"
 #include "platform/Workspace.h"
@@ -21,14 +22,17 @@ class DesktopSession {
         std::string currentDesktop;
         std::string swaySocket;
         std::string runtimeDir;
+        //! The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
+        std::string dataHome;
         std::string inputDevices = "/dev/input";
         //! The app id of this program's own Wayland windows.
         std::string ownAppId;
         static Environment fromProcess();
     };
 
-    //! Prints one line naming the chosen backend.
-    static std::unique_ptr<DesktopSession> choose(const Environment& environment, Console& console);
+    //! Prints one line naming the chosen backend. On GNOME the alerts ask before our extension is installed.
+    static std::unique_ptr<DesktopSession> choose(const Environment& environment, Console& console,
+                                                  Alerts& alerts);
     virtual ~DesktopSession() = default;
 
     Workspace& workspace() { return *workspacePart; }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "platform/linux/evdev/EvdevInputMonitors.h"
+#include "platform/linux/gnome/GnomeShellExtension.h"
+#include "platform/linux/gnome/GnomeShellWorkspace.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 #include "platform/linux/input/UnavailableInputMonitors.h"
 #include "platform/linux/kde/KWinWorkspace.h"
@@ -22,21 +24,23 @@ DesktopEntryIndex applicationIndex() {
 }  // namespace
 
 std::unique_ptr<WaylandDesktopSession> WaylandDesktopSession::open(const Environment& environment,
-                                                                   Console& console) {
+                                                                   Console& console, Alerts& alerts) {
     auto client = WaylandClient::connect(environment.waylandDisplay, console);
     if (!client) {
         return nullptr;
     }
     std::unique_ptr<WaylandDesktopSession> session(new WaylandDesktopSession());
     session->client = std::move(client);
+    session->bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "repbreak-desktop");
     session->chooseInput(environment);
-    session->chooseWorkspace(environment, console);
+    session->chooseWorkspace(environment, console, alerts);
     return session;
 }
 
 WaylandDesktopSession::~WaylandDesktopSession() {
     workspacePart.reset();
     idleNotifier.reset();
+    mutterIdle.reset();
     inputPart.reset();
 }
 
@@ -47,7 +51,12 @@ void WaylandDesktopSession::chooseInput(const Environment& environment) {
     if (reportsIdleness) {
         idleProtocol = notifier->protocolName();
         idleNotifier = std::move(notifier);
-        idleMonitors = idle.get();
+        inputPart = std::move(idle);
+    } else if (auto mutter = bus.isConnected() ? std::make_unique<MutterIdleMonitor>(bus, *idle) : nullptr;
+               mutter && mutter->isWatching()) {
+        reportsIdleness = true;
+        idleProtocol = "org.gnome.Mutter.IdleMonitor";
+        mutterIdle = std::move(mutter);
         inputPart = std::move(idle);
     } else if (auto evdev = std::make_unique<EvdevInputMonitors>(environment.inputDevices);
                evdev->isAvailable()) {
@@ -62,17 +71,62 @@ void WaylandDesktopSession::chooseInput(const Environment& environment) {
         std::make_unique<LinuxAccessibilityTrust>(std::nullopt, environment.inputDevices, reportsIdleness);
 }
 
-void WaylandDesktopSession::chooseWorkspace(const Environment& environment, Console& console) {
-    std::string front;
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "repbreak-desktop");
-    std::unique_ptr<KWinWorkspace> kwin;
-    if ((desktopIs(environment.currentDesktop, "KDE") || KWinWorkspace::isPresent(bus)) &&
-        bus.isConnected()) {
-        kwin = std::make_unique<KWinWorkspace>(bus, console, applicationIndex(), environment.runtimeDir);
+bool WaylandDesktopSession::gnomeExtensionReady(const Environment& environment, Console& console,
+                                                Alerts& alerts) {
+    GnomeShellExtension extension(environment.dataHome);
+    if (extension.isInstalled() && extension.isEnabled()) {
+        return true;
     }
-    if (kwin && kwin->isLoaded()) {
-        front = "KWin script";
-        workspacePart = std::move(kwin);
+    Alerts::Alert alert;
+    alert.style = Alerts::Style::warning;
+    alert.messageText = "Rep-Break Needs Its GNOME Shell Extension";
+    alert.informativeText =
+        "On GNOME only a GNOME Shell extension can tell Rep-Break which application is in front. Rep-Break "
+        "can install its own small extension, which tells it nothing but the focused window's name; GNOME "
+        "Shell starts it after you log out and log in again once.";
+    alert.buttons = {"Install Extension", "Not Now"};
+    std::string folder = extension.folder().string();
+    if (alerts.runModal(alert) != Alerts::firstButtonReturn) {
+        console.print("⚠️ [Rep-Break] GNOME Shell extension not installed: no application in front");
+        return false;
+    }
+    if (!extension.install() || !extension.enable()) {
+        console.print("⚠️ [Rep-Break] Could not install the GNOME Shell extension in " + folder);
+        return false;
+    }
+    console.print("✅ [Rep-Break] GNOME Shell extension installed in " + folder +
+                  ": log out and log in again once to start it");
+    return true;
+}
+
+bool WaylandDesktopSession::chooseDesktopWorkspace(const Environment& environment, Console& console,
+                                                   Alerts& alerts, std::string& front) {
+    if (!bus.isConnected()) {
+        return false;
+    }
+    if (desktopIs(environment.currentDesktop, "GNOME") || GnomeShellWorkspace::isPresent(bus)) {
+        if (!gnomeExtensionReady(environment, console, alerts)) {
+            return false;
+        }
+        front = "GNOME Shell extension";
+        workspacePart = std::make_unique<GnomeShellWorkspace>(bus, console, applicationIndex());
+        return true;
+    }
+    if (desktopIs(environment.currentDesktop, "KDE") || KWinWorkspace::isPresent(bus)) {
+        auto kwin = std::make_unique<KWinWorkspace>(bus, console, applicationIndex(), environment.runtimeDir);
+        if (kwin->isLoaded()) {
+            front = "KWin script";
+            workspacePart = std::move(kwin);
+            return true;
+        }
+    }
+    return false;
+}
+
+void WaylandDesktopSession::chooseWorkspace(const Environment& environment, Console& console,
+                                            Alerts& alerts) {
+    std::string front;
+    if (chooseDesktopWorkspace(environment, console, alerts, front)) {
     } else if (WlrootsWorkspace::isOffered(*client)) {
         auto sway =
             environment.swaySocket.empty() ? nullptr : std::make_unique<SwayIpc>(environment.swaySocket);

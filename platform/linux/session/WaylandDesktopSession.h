@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <memory>
+#include <string>
 
+#include "platform/Alerts.h"
+#include "platform/linux/gnome/MutterIdleMonitor.h"
 #include "platform/linux/input/IdleInputMonitors.h"
 #include "platform/linux/session/DesktopSession.h"
 #include "platform/linux/wayland/WaylandClient.h"
@@ -12,17 +16,24 @@
 class WaylandDesktopSession final : public DesktopSession {
   public:
     //! None when no compositor answers on $WAYLAND_DISPLAY.
-    static std::unique_ptr<WaylandDesktopSession> open(const Environment& environment, Console& console);
+    static std::unique_ptr<WaylandDesktopSession> open(const Environment& environment, Console& console,
+                                                       Alerts& alerts);
     ~WaylandDesktopSession() override;
 
   private:
     WaylandDesktopSession() = default;
-    void chooseWorkspace(const Environment& environment, Console& console);
+    void chooseWorkspace(const Environment& environment, Console& console, Alerts& alerts);
+    //! GNOME Shell or KWin, when the session has one; front names what was chosen.
+    bool chooseDesktopWorkspace(const Environment& environment, Console& console, Alerts& alerts,
+                                std::string& front);
+    //! Our extension installed and enabled, with the user's consent asked first.
+    static bool gnomeExtensionReady(const Environment& environment, Console& console, Alerts& alerts);
     void chooseInput(const Environment& environment);
 
     // Declared first: destroyed last, after every part that holds proxies of it.
     std::unique_ptr<WaylandClient> client;
-    IdleInputMonitors* idleMonitors = nullptr;
+    QDBusConnection bus{QString()};
     std::unique_ptr<WaylandIdleNotifier> idleNotifier;
+    std::unique_ptr<MutterIdleMonitor> mutterIdle;
     std::string idleProtocol;
 };

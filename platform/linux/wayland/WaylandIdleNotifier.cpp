@@ -32,8 +32,10 @@ WaylandIdleNotifier::WaylandIdleNotifier(WaylandClient& client, IdleInputMonitor
         org_kde_kwin_idle_timeout_add_listener(kdeTimeout, &kdeListener, this);
         protocol = org_kde_kwin_idle_interface.name;
     }
-    client.onLost([&monitors] { monitors.stop(); });
-    client.roundtrip();
+    if (!protocol.empty()) {
+        client.onLost([&monitors] { monitors.stop(); });
+        client.roundtrip();
+    }
 }
 
 WaylandIdleNotifier::~WaylandIdleNotifier() {
