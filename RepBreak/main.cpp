@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
 
     DesktopSession::Environment session = DesktopSession::Environment::fromProcess();
     session.ownAppId = REPBREAK_BUNDLE_IDENTIFIER;  // the desktop file name, which Qt gives as app id
+    session.ownWindowClass = QApplication::applicationName().toStdString();
     QtAlerts alerts;
     std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console, alerts);
 

@@ -14,10 +14,11 @@ constexpr auto indexCheckInterval = std::chrono::seconds(3);
 }  // namespace
 
 GnomeShellWorkspace::GnomeShellWorkspace(QDBusConnection bus, Console& console,
-                                         DesktopEntryIndex applications)
+                                         DesktopEntryIndex applications, std::vector<std::string> ownIds)
     : bus(bus),
       console(console),
       applications(std::move(applications)),
+      ownIds(std::move(ownIds)),
       watcher(shellService, bus, QDBusServiceWatcher::WatchForOwnerChange) {
     // Subscribed by the well-known name: the bus delivers only what GNOME Shell's connection sends.
     bus.connect(shellService, objectPath, interfaceName, "FrontWindowChanged", this,
@@ -59,6 +60,16 @@ void GnomeShellWorkspace::changed(const QString& wmClass, const QString& instanc
     if (!answered) {
         answered = true;
         console.print("✅ [Rep-Break] GNOME Shell extension answers");
+    }
+    for (const std::string& own : ownIds) {
+        if (own.empty()) {
+            continue;
+        }
+        // Our panel taking the focus leaves the application behind it in front.
+        if (wmClass.compare(QString::fromStdString(own), Qt::CaseInsensitive) == 0 ||
+            appId == QString::fromStdString(own)) {
+            return;
+        }
     }
     reportedNoId = false;
     if (wmClass.isEmpty() && instance.isEmpty() && appId.isEmpty()) {

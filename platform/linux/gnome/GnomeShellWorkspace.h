@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Workspace.h"
@@ -21,7 +22,9 @@ class GnomeShellWorkspace final : public QObject, public Workspace {
     static constexpr const char* objectPath = "/dev/repbreak/RepBreak/GnomeShellFrontWindow";
     static constexpr const char* interfaceName = "dev.repbreak.RepBreak.FrontWindow";
 
-    GnomeShellWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications);
+    //! ownIds: the app id and window class of this program's own windows, which never count as the front.
+    GnomeShellWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications,
+                        std::vector<std::string> ownIds);
 
     //! GNOME Shell owns its name on this bus.
     static bool isPresent(const QDBusConnection& bus);
@@ -45,6 +48,7 @@ class GnomeShellWorkspace final : public QObject, public Workspace {
     QDBusConnection bus;
     Console& console;
     DesktopEntryIndex applications;
+    std::vector<std::string> ownIds;
     QDBusServiceWatcher watcher;
     std::optional<Window> front;
     bool answered = false;

@@ -85,10 +85,11 @@ class KWinWorkspace::Receiver final : public QDBusVirtualObject {
 };
 
 KWinWorkspace::KWinWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications,
-                             const std::string& scriptFolder)
+                             const std::string& scriptFolder, std::vector<std::string> ownIds)
     : bus(bus),
       console(console),
       applications(std::move(applications)),
+      ownIds(std::move(ownIds)),
       receiver(std::make_unique<Receiver>(*this)),
       watcher(kwinService, bus, QDBusServiceWatcher::WatchForUnregistration) {
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &watcher, [this] { kwinGone(); });
@@ -159,6 +160,17 @@ bool KWinWorkspace::fromKWin(const QString& sender) {
 }
 
 void KWinWorkspace::activated(Window window) {
+    for (const std::string& own : ownIds) {
+        if (own.empty()) {
+            continue;
+        }
+        // Our panel taking the focus leaves the application behind it in front.
+        if (QString::fromStdString(window.className)
+                    .compare(QString::fromStdString(own), Qt::CaseInsensitive) == 0 ||
+            window.desktopFile == own) {
+            return;
+        }
+    }
     reportedNoId = false;
     if (window.className.empty() && window.instance.empty() && window.desktopFile.empty()) {
         front.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Workspace.h"
@@ -23,8 +24,9 @@ class KWinWorkspace final : public Workspace {
     static constexpr const char* scriptName = "dev.repbreak.RepBreak.front-window";
 
     //! scriptFolder: where the script file is written (the runtime folder).
+    //! ownIds: the app id and window class of this program's own windows, which never count as the front.
     KWinWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications,
-                  const std::string& scriptFolder);
+                  const std::string& scriptFolder, std::vector<std::string> ownIds);
     ~KWinWorkspace() override;
     KWinWorkspace(const KWinWorkspace&) = delete;
     KWinWorkspace& operator=(const KWinWorkspace&) = delete;
@@ -54,6 +56,7 @@ class KWinWorkspace final : public Workspace {
     QDBusConnection bus;
     Console& console;
     DesktopEntryIndex applications;
+    std::vector<std::string> ownIds;
     std::unique_ptr<Receiver> receiver;
     QDBusServiceWatcher watcher;
     QString kwinOwner;

@@ -25,8 +25,9 @@ class DesktopSession {
         //! The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
         std::string dataHome;
         std::string inputDevices = "/dev/input";
-        //! The app id of this program's own Wayland windows.
+        //! The app id of this program's own Wayland windows, and the class of its X windows.
         std::string ownAppId;
+        std::string ownWindowClass;
         static Environment fromProcess();
     };
 

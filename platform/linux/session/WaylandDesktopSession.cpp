@@ -109,11 +109,15 @@ bool WaylandDesktopSession::chooseDesktopWorkspace(const Environment& environmen
             return false;
         }
         front = "GNOME Shell extension";
-        workspacePart = std::make_unique<GnomeShellWorkspace>(bus, console, applicationIndex());
+        workspacePart = std::make_unique<GnomeShellWorkspace>(
+            bus, console, applicationIndex(),
+            std::vector<std::string>{environment.ownAppId, environment.ownWindowClass});
         return true;
     }
     if (desktopIs(environment.currentDesktop, "KDE") || KWinWorkspace::isPresent(bus)) {
-        auto kwin = std::make_unique<KWinWorkspace>(bus, console, applicationIndex(), environment.runtimeDir);
+        auto kwin = std::make_unique<KWinWorkspace>(
+            bus, console, applicationIndex(), environment.runtimeDir,
+            std::vector<std::string>{environment.ownAppId, environment.ownWindowClass});
         if (kwin->isLoaded()) {
             front = "KWin script";
             workspacePart = std::move(kwin);
