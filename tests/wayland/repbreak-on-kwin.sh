@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The installed RepBreak inside a headless KWin run by an unprivileged user: a busy `claude` process, a
 # native Wayland terminal in front, hands off the keyboard. Checks the KWin backend, the wait, the workout
-# prompt, that a key typed through KWin's fake input cancels it, and the script unloaded at exit. (KWin
-# gives a normal client no screenshot, and XWayland's windows hold no picture an X client may read.)
+# prompt, that a key typed through KWin's fake input cancels it, and the script unloaded at exit; keeps a
+# screenshot of the prompt (KWin's ScreenShot2) under the build tree.
 # Usage: repbreak-on-kwin.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+shots=$build/wayland-screenshots/kwin
+rm -rf "$shots" && mkdir -p "$shots"
 work=$(mktemp -d /tmp/repbreak-kwin.XXXXXX)
 chmod 755 "$work"
 source "$here/../e2e/desktop-session.sh"
@@ -30,7 +32,7 @@ in_session() { as_user env WAYLAND_DISPLAY="$run/wayland-rb" DISPLAY="$display" 
 for tool in kwin_wayland Xwayland weston-terminal dbus-daemon; do
   command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages/wayland.txt)"
 done
-[[ -x $build/tests/wayland/kwin_fake_key ]] || fail "kwin_fake_key is not built"
+[[ -x $build/tests/wayland/kwin_fake_key && -x $build/tests/wayland/kwin_screenshot ]] || fail "test tools are not built"
 if [[ $(id -u) == 0 ]]; then id "$user" >/dev/null 2>&1 || useradd -m "$user" || fail "no test user"; else user=$(id -un); fi
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
@@ -47,7 +49,7 @@ cat >"$run/bus.conf" <<CONF
 CONF
 chmod 644 "$run/bus.conf"
 as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
-  dbus-run-session --config-file="$run/bus.conf" -- "$run/kwin_wayland" --virtual --width 1280 --height 800 \
+  KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 dbus-run-session --config-file="$run/bus.conf" -- "$run/kwin_wayland" --virtual --width 1280 --height 800 \
   --socket wayland-rb --no-lockscreen --no-global-shortcuts --no-kactivities --xwayland \
   "sh -c 'echo \$DISPLAY > $run/display'" >"$run/kwin.log" 2>&1 &
 session_pids+=($!)
@@ -85,6 +87,9 @@ wait_for 15 logged "WAITING STATE DETECTED" || fail "no waiting box"
 wait_for 5 logged "Trainer panel activated (automatically)" || fail "panel not shown"
 wait_for 25 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
 wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"
+sleep 0.8
+in_session timeout 15 "$build/tests/wayland/kwin_screenshot" "$run/prompt.png" && cp "$run/prompt.png" "$shots/1-prompt.png" \
+  || fail "no screenshot"
 
 in_session "$build/tests/wayland/kwin_fake_key" || fail "no fake input"
 wait_for 5 logged "[VibeDetector] User typing detected" || fail "the key was not seen"
@@ -99,4 +104,4 @@ in_session dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.
 app_pid=
 kill -KILL "$kwin_pid"
 kwin_pid=
-echo "kwin e2e: passed"
+echo "kwin e2e: passed; screenshots in $shots"
