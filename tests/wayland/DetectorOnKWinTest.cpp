@@ -1,6 +1,9 @@
 // The real detector on a real headless KWin: the front window reported by our KWin script over a private
 // session bus, input idleness from ext_idle_notifier_v1, keys typed through KWin's fake input.
 // Only the CPU service is played, holding Claude busy at 50 %.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -71,6 +74,18 @@ TEST_F(DetectorOnKWin, NamesNativeAndXWaylandWindowsInTurnAndNoneOnceTheComposit
               "ext_idle_notifier_v1)");
     EXPECT_TRUE(session->accessibilityTrust().isTrusted(true));
     ASSERT_TRUE(frontIs("Terminal"));
+    // Another client of the bus may not name the front window.
+    QDBusConnection intruder =
+        QDBusConnection::connectToBus(QString::fromStdString(kwin.busAddress()), "intruder");
+    auto call = QDBusMessage::createMethodCall(
+        QDBusConnection(QStringLiteral("repbreak-desktop")).baseService(),
+        "/dev/repbreak/RepBreak/KWinFrontWindow", "dev.repbreak.RepBreak.FrontWindow", "Activated");
+    call << QString("Konsole") << QString("konsole") << QString("org.kde.konsole");
+    // Asynchronous: the object answers from this thread's event loop.
+    QDBusPendingCall answer = intruder.asyncCall(call);
+    ASSERT_TRUE(runEventsUntil([&] { return answer.isFinished(); }));
+    EXPECT_EQ(answer.error().name(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_EQ(session->workspace().frontmostApplicationName(), "Terminal");
     int xterm = kwin.start({"xterm"});
     EXPECT_TRUE(frontIs("XTerm"));
     ::kill(xterm, SIGTERM);
