@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The installed RepBreak inside a headless GNOME Shell run by an unprivileged user, after the login that
-# loaded its extension: a busy `claude` process and a native terminal in front give a wait and the workout
-# prompt, a key typed through Mutter's RemoteDesktop cancels it, and the shell's end is logged.
+# The installed RepBreak inside a headless GNOME Shell run by an unprivileged user, as a GNOME user meets
+# it: the first start asks to install the extension (Return presses "Install Extension") and says to log
+# in again; after the new login (the shell started again) a busy `claude` process and a native terminal in
+# front give a wait and the workout prompt, a key typed through Mutter's RemoteDesktop cancels it, and the
+# shell's end is logged or RepBreak ends without a crash.
 # Usage: repbreak-on-gnome.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -54,14 +56,14 @@ start_shell() {
 }
 start_repbreak() {
   rm -f "$home/app.pid" "$home/app.status"
-  in_session sh -c '"$1/prefix/bin/repbreak" & echo $! >"$2/app.pid"; wait $!; echo $? >"$2/app.status"' sh \
+  in_session env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}" sh -c '"$1/prefix/bin/repbreak" & echo $! >"$2/app.pid"; wait $!; echo $? >"$2/app.status"' sh \
     "$work" "$home" >>"$work/out.log" 2>>"$work/err.log" &
   session_pids+=($!)
   wait_for 5 test -s "$home/app.pid" || fail "RepBreak did not start"
   app_pid=$(cat "$home/app.pid")
 }
 
-for tool in gnome-shell Xwayland foot gsettings dbus-daemon; do
+for tool in gnome-shell Xwayland foot gsettings xdotool dbus-daemon; do
   command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages/wayland.txt)"
 done
 [[ -x $build/tests/wayland/gnome_remote_key ]] || fail "gnome_remote_key is not built"
@@ -81,11 +83,20 @@ for bus in session system; do
   wait_for 5 test -S "$home/${bus}_bus" || fail "no $bus bus"
 done
 
-# The extension as an earlier start installed it (the consent dialog itself, a native Wayland window the
-# headless shell gives no focus to, is driven by the gnome_tests instead).
-ext=$home/.local/share/gnome-shell/extensions/front-window@repbreak.dev
-mkdir -p "$ext" && cp "$here/../../platform/linux/gnome/extension/"* "$ext/" && chown -R "$user" "$home/.local"
-in_session gsettings set org.gnome.shell enabled-extensions "['front-window@repbreak.dev']" || fail "no settings"
+# First start: the consent dialog (an XWayland window here, which the shell focuses); Return presses its
+# default button, "Install Extension".
+start_shell
+QT_QPA_PLATFORM=xcb start_repbreak
+dialog_up() { in_session xdotool search --name "Rep-Break"; }
+wait_for 15 dialog_up || fail "no dialog window"
+sleep 1
+in_session xdotool key Return
+wait_for 10 logged "✅ [Rep-Break] GNOME Shell extension installed in $home/.local/share/gnome-shell/extensions/front-window@repbreak.dev: log out and log in again once to start it" \
+  || fail "the extension was not installed"
+wait_for 10 logged "⚠️ [Rep-Break] GNOME Shell has not loaded Rep-Break's extension yet: log out and log in again once; until then no application is in front" \
+  || fail "no line asking to log in again"
+kill -TERM "$app_pid"; wait_for 10 test -s "$home/app.status" || fail "RepBreak did not end"
+kill -KILL "$shell_pid"; wait_for 10 sh -c "! kill -0 $shell_pid"
 
 # The login: the shell loads the extension; the terminal in front, Claude at work.
 start_shell
