@@ -110,7 +110,9 @@ bool KWinWorkspace::isPresent(const QDBusConnection& bus) {
 
 bool KWinWorkspace::load(const std::string& scriptFolder) {
     kwinOwner = bus.interface()->serviceOwner(kwinService).value();
-    if (kwinOwner.isEmpty() || !bus.registerVirtualObject(objectPath, receiver.get())) {
+    // The script goes into the user's own runtime folder, never a shared one.
+    if (scriptFolder.empty() || kwinOwner.isEmpty() ||
+        !bus.registerVirtualObject(objectPath, receiver.get())) {
         return false;
     }
     scriptPath = scriptFolder + "/repbreak-kwin-front-window.js";
