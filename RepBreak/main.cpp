@@ -29,14 +29,12 @@
 #include "platform/linux/console/StdoutConsole.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/dbus/SessionBusLink.h"
-#include "platform/linux/input/LinuxAccessibilityTrust.h"
-#include "platform/linux/input/LinuxInputMonitors.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/linux/screens/QtScreens.h"
+#include "platform/linux/session/DesktopSession.h"
 #include "platform/linux/tray/QtStatusBar.h"
-#include "platform/linux/x11/X11Workspace.h"
 
 int main(int argc, char** argv) {
     if (auto code =
@@ -60,13 +58,11 @@ int main(int argc, char** argv) {
     QtBundle bundle;
     std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
 
-    const char* display = std::getenv("DISPLAY");
-    std::optional<std::string> displayName = display ? std::optional<std::string>(display) : std::nullopt;
-    std::unique_ptr<X11Workspace> workspace = X11Workspace::fromEnvironment(console);
-    bool waylandSession = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    std::unique_ptr<InputMonitors> inputMonitors =
-        LinuxInputMonitors::create(displayName, "/dev/input", waylandSession);
-    LinuxAccessibilityTrust accessibilityTrust(displayName);
+    DesktopSession::Environment session = DesktopSession::Environment::fromProcess();
+    session.ownAppId = REPBREAK_BUNDLE_IDENTIFIER;  // the desktop file name, which Qt gives as app id
+    session.ownWindowClass = QApplication::applicationName().toStdString();
+    QtAlerts alerts;
+    std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console, alerts);
 
     DBusServiceConnector connector;
     std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;
@@ -77,7 +73,6 @@ int main(int argc, char** argv) {
     SessionBusLink notificationBus("repbreak-notifications");
     FreedesktopNotifications notifications(notificationBus, REPBREAK_DISPLAY_NAME,
                                            QString::fromStdString(bundleIdentifier));
-    QtAlerts alerts;
     QtSettings settings("RepBreak");
     WorkoutDurationSetting workoutDuration(settings);
     QtShortTimeFormatter timeFormatter;
@@ -96,9 +91,9 @@ int main(int argc, char** argv) {
     QtStatusBar statusBar(
         [&symbols](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); });
 
-    RepBreakApp app({mainLoop, console, application, accessibilityTrust, statusBar, notifications, alerts,
-                     bundle, *workspace, *inputMonitors, settings, timeFormatter, panelWindows, screens,
-                     trainerViews, processMonitor, history.get()},
+    RepBreakApp app({mainLoop, console, application, desktop->accessibilityTrust(), statusBar, notifications,
+                     alerts, bundle, desktop->workspace(), desktop->inputMonitors(), settings, timeFormatter,
+                     panelWindows, screens, trainerViews, processMonitor, history.get()},
                     workoutDuration);
     statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();

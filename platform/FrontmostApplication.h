@@ -17,6 +17,10 @@ class FrontmostApplication {
     }
     static FrontmostApplication none() { return FrontmostApplication(Kind::none, {}, std::nullopt); }
     static FrontmostApplication unnamed() { return FrontmostApplication(Kind::unnamed, {}, std::nullopt); }
+    //! For a desktop whose missing name means that no application is in front.
+    static FrontmostApplication applicationOrNone(std::optional<std::string> name) {
+        return name ? application(std::move(*name)) : none();
+    }
 
     bool isApplication() const { return kind == Kind::application; }
     //! True when no application is in front: the user is in none.

@@ -154,18 +154,10 @@
     <message>
         <source>Rep-Break monitors your keyboard activity to detect when you&apos;re waiting for AI tools.
 
-Please grant accessibility permissions in System Settings:
-1. Open System Settings
-2. Go to Privacy &amp; Security → Accessibility
-3. Add Rep-Break and enable it
-4. Restart Rep-Break</source>
+This desktop session lets Rep-Break see neither your typing nor when your input goes idle. The help page explains how to grant input access on your desktop; start Rep-Break again afterwards.</source>
         <translation>Rep-Break beobachtet deine Tastatur, um zu erkennen, wann du auf KI-Werkzeuge wartest.
 
-Bitte erteile die Berechtigung für Bedienungshilfen in den Systemeinstellungen:
-1. Systemeinstellungen öffnen
-2. Datenschutz &amp; Sicherheit → Bedienungshilfen
-3. Rep-Break hinzufügen und aktivieren
-4. Rep-Break neu starten</translation>
+Diese Desktop-Sitzung lässt Rep-Break weder dein Tippen noch das Ruhen deiner Eingaben sehen. Die Hilfeseite erklärt, wie du auf deinem Desktop Zugriff auf die Eingaben gewährst; starte Rep-Break danach neu.</translation>
     </message>
     <message>
         <source>Open System Settings</source>

@@ -141,11 +141,9 @@ void AppDelegate::showAccessibilityAlert() {
     alert.informativeText =
         "Rep-Break monitors your keyboard activity to detect when you're waiting for AI tools.\n"
         "\n"
-        "Please grant accessibility permissions in System Settings:\n"
-        "1. Open System Settings\n"
-        "2. Go to Privacy & Security \u2192 Accessibility\n"
-        "3. Add Rep-Break and enable it\n"
-        "4. Restart Rep-Break";
+        "This desktop session lets Rep-Break see neither your typing nor when your input goes idle. "
+        "The help page explains how to grant input access on your desktop; start Rep-Break again "
+        "afterwards.";
     alert.buttons = {"Open System Settings", "Quit"};
     if (ports.alerts.runModal(alert) == Alerts::firstButtonReturn) {
         // This desktop's counterpart of the privacy settings page: the bundle's page on input access.

@@ -143,9 +143,9 @@ TEST(Launch, UntrustedShowsTheAlertAndEndsWithoutSettingUp) {
         EXPECT_EQ(alert.style, Alerts::Style::warning);
         EXPECT_EQ(alert.informativeText,
                   "Rep-Break monitors your keyboard activity to detect when you're waiting for AI tools.\n\n"
-                  "Please grant accessibility permissions in System Settings:\n1. Open System Settings\n"
-                  "2. Go to Privacy & Security \u2192 Accessibility\n3. Add Rep-Break and enable it\n"
-                  "4. Restart Rep-Break");
+                  "This desktop session lets Rep-Break see neither your typing nor when your input goes "
+                  "idle. The help page explains how to grant input access on your desktop; start Rep-Break "
+                  "again afterwards.");
         EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Open System Settings", "Quit"}));
         if (response == 1000) {
             EXPECT_EQ(h.workspace.openedURLs,

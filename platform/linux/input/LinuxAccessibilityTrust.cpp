@@ -4,9 +4,10 @@
 #include "platform/linux/x11/X11InputMonitors.h"
 
 LinuxAccessibilityTrust::LinuxAccessibilityTrust(std::optional<std::string> displayName,
-                                                 std::filesystem::path devices)
-    : displayName(std::move(displayName)), devices(std::move(devices)) {}
+                                                 std::filesystem::path devices, bool reportsIdleness)
+    : displayName(std::move(displayName)), devices(std::move(devices)), reportsIdleness(reportsIdleness) {}
 
 bool LinuxAccessibilityTrust::isTrusted(bool /*prompt*/) {
-    return X11InputMonitors::canObserveKeys(displayName) || EvdevInputMonitors::hasReadableKeyboard(devices);
+    return reportsIdleness || X11InputMonitors::canObserveKeys(displayName) ||
+           EvdevInputMonitors::hasReadableKeyboard(devices);
 }

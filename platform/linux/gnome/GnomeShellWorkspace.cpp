@@ -1,0 +1,117 @@
+#include "platform/linux/gnome/GnomeShellWorkspace.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QProcess>
+#include <QStringList>
+
+namespace {
+
+constexpr auto indexCheckInterval = std::chrono::seconds(3);
+
+}  // namespace
+
+GnomeShellWorkspace::GnomeShellWorkspace(QDBusConnection bus, Console& console,
+                                         DesktopEntryIndex applications, std::vector<std::string> ownIds)
+    : bus(bus),
+      console(console),
+      applications(std::move(applications)),
+      ownIds(std::move(ownIds)),
+      watcher(shellService, bus, QDBusServiceWatcher::WatchForOwnerChange) {
+    // Subscribed by the well-known name: the bus delivers only what GNOME Shell's connection sends.
+    bus.connect(shellService, objectPath, interfaceName, "FrontWindowChanged", this,
+                SLOT(changed(QString, QString, QString)));
+    connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty()) {
+                    shellGone();
+                } else {
+                    query();
+                }
+            });
+    query();
+}
+
+bool GnomeShellWorkspace::isPresent(const QDBusConnection& bus) {
+    return bus.isConnected() && bus.interface()->isServiceRegistered(shellService).value();
+}
+
+void GnomeShellWorkspace::query() {
+    auto call = QDBusMessage::createMethodCall(shellService, objectPath, interfaceName, "GetFrontWindow");
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        QDBusPendingReply<QString, QString, QString> reply = *finished;
+        if (reply.isError()) {
+            if (!answered) {
+                console.print(
+                    "⚠️ [Rep-Break] GNOME Shell has not loaded Rep-Break's extension yet: log out and "
+                    "log in again once; until then no application is in front");
+            }
+            return;
+        }
+        changed(reply.argumentAt<0>(), reply.argumentAt<1>(), reply.argumentAt<2>());
+    });
+}
+
+void GnomeShellWorkspace::changed(const QString& wmClass, const QString& instance, const QString& appId) {
+    if (!answered) {
+        answered = true;
+        console.print("✅ [Rep-Break] GNOME Shell extension answers");
+    }
+    for (const std::string& own : ownIds) {
+        if (own.empty()) {
+            continue;
+        }
+        // Our panel taking the focus leaves the application behind it in front.
+        if (wmClass.compare(QString::fromStdString(own), Qt::CaseInsensitive) == 0 ||
+            appId == QString::fromStdString(own)) {
+            return;
+        }
+    }
+    reportedNoId = false;
+    if (wmClass.isEmpty() && instance.isEmpty() && appId.isEmpty()) {
+        front.reset();
+        return;
+    }
+    front = Window{wmClass.toStdString(), instance.toStdString(), appId.toStdString()};
+}
+
+void GnomeShellWorkspace::shellGone() {
+    front.reset();
+    answered = false;
+    console.print("⚠️ [Rep-Break] GNOME Shell left the session bus: no application in front");
+}
+
+std::optional<std::string> GnomeShellWorkspace::frontmostApplicationName() {
+    if (auto now = std::chrono::steady_clock::now(); now - lastIndexCheck >= indexCheckInterval) {
+        lastIndexCheck = now;
+        applications.refreshIfChanged();
+    }
+    if (!front) {
+        return std::nullopt;
+    }
+    if (!front->appId.empty()) {
+        if (auto name = applications.nameFor(front->appId, front->appId)) {
+            return name;
+        }
+    }
+    if (auto name = applications.nameFor(front->instance, front->className)) {
+        return name;
+    }
+    if (!front->className.empty()) {
+        return front->className;
+    }
+    if (!reportedNoId) {
+        reportedNoId = true;
+        console.print(
+            "⚠️ [Rep-Break] The window in front has no application id: no application in front");
+    }
+    return std::nullopt;
+}
+
+bool GnomeShellWorkspace::openURL(const std::string& url) {
+    return QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{QString::fromStdString(url)});
+}

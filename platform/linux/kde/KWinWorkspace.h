@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+#include "platform/Workspace.h"
+#include "platform/linux/xdg/DesktopEntryIndex.h"
+
+// The frontmost application on KDE Plasma's Wayland session: a KWin script, loaded over D-Bus, reports each
+// activated window (class, instance, desktop file) to an object this class exports, which answers only
+// KWin's own bus name. The script is unloaded again at the end.
+class KWinWorkspace final : public Workspace {
+  public:
+    static constexpr const char* kwinService = "org.kde.KWin";
+    static constexpr const char* objectPath = "/dev/repbreak/RepBreak/KWinFrontWindow";
+    static constexpr const char* interfaceName = "dev.repbreak.RepBreak.FrontWindow";
+    static constexpr const char* scriptName = "dev.repbreak.RepBreak.front-window";
+
+    //! scriptFolder: where the script file is written (the runtime folder).
+    //! ownIds: the app id and window class of this program's own windows, which never count as the front.
+    KWinWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications,
+                  const std::string& scriptFolder, std::vector<std::string> ownIds);
+    ~KWinWorkspace() override;
+    KWinWorkspace(const KWinWorkspace&) = delete;
+    KWinWorkspace& operator=(const KWinWorkspace&) = delete;
+
+    //! KWin owns its name on this bus.
+    static bool isPresent(const QDBusConnection& bus);
+    //! The script runs and reports to us.
+    bool isLoaded() const { return loaded; }
+
+    std::optional<std::string> frontmostApplicationName() override;
+    FrontmostApplication frontmostApplication() override {
+        return FrontmostApplication::applicationOrNone(frontmostApplicationName());
+    }
+    bool openURL(const std::string& url) override;
+
+  private:
+    class Receiver;
+    struct Window {
+        std::string className;
+        std::string instance;
+        std::string desktopFile;
+    };
+
+    bool load(const std::string& scriptFolder);
+    void unload();
+    bool fromKWin(const QString& sender);
+    void activated(Window window);
+    void kwinGone();
+
+    QDBusConnection bus;
+    Console& console;
+    DesktopEntryIndex applications;
+    std::vector<std::string> ownIds;
+    std::unique_ptr<Receiver> receiver;
+    QDBusServiceWatcher watcher;
+    QString kwinOwner;
+    std::string scriptPath;
+    bool loaded = false;
+    std::optional<Window> front;
+    bool reportedNoId = false;
+    std::chrono::steady_clock::time_point lastIndexCheck = std::chrono::steady_clock::now();
+};

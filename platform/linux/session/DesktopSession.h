@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AccessibilityTrust.h"
+#include "platform/Alerts.h"
+#include "platform/Console.h"
+#include "platform/InputMonitors.h"
+#include "platform/Workspace.h"
+
+// The desktop's real parts behind the workspace, input and trust ports, chosen once at start from what the
+// session offers: a Wayland compositor's globals and bus names before XWayland, X11 otherwise.
+class DesktopSession {
+  public:
+    //! The variables the choice depends on, read once from the process environment.
+    struct Environment {
+        std::string waylandDisplay;
+        std::optional<std::string> display;
+        std::string currentDesktop;
+        std::string swaySocket;
+        std::string runtimeDir;
+        //! The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
+        std::string dataHome;
+        std::string inputDevices = "/dev/input";
+        //! The app id of this program's own Wayland windows, and the class of its X windows.
+        std::string ownAppId;
+        std::string ownWindowClass;
+        static Environment fromProcess();
+    };
+
+    //! Prints one line naming the chosen backend. On GNOME the alerts ask before our extension is installed.
+    static std::unique_ptr<DesktopSession> choose(const Environment& environment, Console& console,
+                                                  Alerts& alerts);
+    virtual ~DesktopSession() = default;
+
+    Workspace& workspace() { return *workspacePart; }
+    InputMonitors& inputMonitors() { return *inputPart; }
+    AccessibilityTrust& accessibilityTrust() { return *trustPart; }
+    const std::string& backend() const { return backendName; }
+
+    //! True when XDG_CURRENT_DESKTOP (a colon-separated list) names the desktop, ignoring case.
+    static bool desktopIs(const std::string& currentDesktop, const std::string& name);
+
+  protected:
+    DesktopSession() = default;
+
+    std::string backendName;
+    std::unique_ptr<Workspace> workspacePart;
+    std::unique_ptr<InputMonitors> inputPart;
+    std::unique_ptr<AccessibilityTrust> trustPart;
+};

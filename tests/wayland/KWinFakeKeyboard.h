@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+struct wl_display;
+struct org_kde_kwin_fake_input;
+
+// Types keys into a KWin session through its fake input protocol, as a test client that the compositor
+// lets in (KWIN_WAYLAND_NO_PERMISSION_CHECKS=1).
+class KWinFakeKeyboard {
+  public:
+    explicit KWinFakeKeyboard(const std::string& socket);
+    ~KWinFakeKeyboard();
+    KWinFakeKeyboard(const KWinFakeKeyboard&) = delete;
+    KWinFakeKeyboard& operator=(const KWinFakeKeyboard&) = delete;
+
+    bool isReady() const { return input != nullptr; }
+    //! Presses and releases one key (a Linux key code); true when the compositor took it.
+    bool type(unsigned keyCode);
+
+  private:
+    wl_display* display = nullptr;
+    org_kde_kwin_fake_input* input = nullptr;
+};
