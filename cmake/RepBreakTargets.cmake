@@ -34,25 +34,35 @@ function(repbreak_add_domain_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# Runs a test command in a PID namespace of its own (tests/support/own-pid-namespace.sh): for tests that
+# start or count processes named claude, so that other such processes on the machine change nothing.
+set(REPBREAK_OWN_PID_NAMESPACE ${PROJECT_SOURCE_DIR}/tests/support/own-pid-namespace.sh)
+
 # A GoogleTest executable whose tests ctest lists one by one. OWN_MAIN: the sources bring main() (for a
-# QApplication, say); otherwise gtest's is linked. RESOURCE_LOCK: tests that share a machine-wide resource
-# (such as a process named claude) never run at the same time as others naming the same lock.
+# QApplication, say); otherwise gtest's is linked. OWN_PID_NAMESPACE: each case runs in a PID namespace
+# of its own. ENVIRONMENT: variables set for the listing and every case.
 function(repbreak_add_gtest name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;OWN_PID_NAMESPACE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  # gtest_discover_tests runs the listing and every case through the target's emulator, which keeps a
+  # list whole where its PROPERTIES would split one (ENVIRONMENT with two variables).
+  set(launcher "")
+  if(ARG_OWN_PID_NAMESPACE)
+    list(APPEND launcher ${REPBREAK_OWN_PID_NAMESPACE})
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND launcher ${CMAKE_COMMAND} -E env ${ARG_ENVIRONMENT})
+  endif()
+  if(launcher)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(props LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
-  if(ARG_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-  endif()
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -20,11 +20,6 @@ esac
 
 "$top/scripts/install-deps.sh"
 
-# The number-format tests run under a comma locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  if [ "$(id -u)" -eq 0 ]; then localedef -i de_DE -f UTF-8 de_DE.UTF-8; else sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8; fi
-fi
-
 # The stages run as `stage || status=1`, where bash ignores `set -e`: each step checks its own result.
 configure_and_build() {  # build-dir cmake-options...
   local dir=$1; shift

@@ -201,7 +201,8 @@ class LoadScoutBusTest : public testing::Test {
         QStringList others = claudeProcessesOfOthers(programs.path());
         ASSERT_TRUE(others.isEmpty())
             << "These processes, which this test did not start, change what LoadScout answers about "
-               "claude; stop them and run again:\n"
+               "claude; run the test in a PID namespace of its own (tests/support/own-pid-namespace.sh, "
+               "as ctest does):\n"
             << others.join(u'\n').toStdString();
     }
 
