@@ -12,18 +12,29 @@ function(repbreak_add_subfolders)
   endforeach()
 endfunction()
 
-# A domain library: toolkit-free by rule. Its sources may include no Qt, X11, xcb, D-Bus or systemd header
-# and it may link none of those; a violation stops the configure step.
+include(${CMAKE_CURRENT_LIST_DIR}/ToolkitGuard.cmake)
+
+# A domain library: toolkit-free by rule. Its files, and the project headers they include at any depth,
+# may include no toolkit header (cmake/ToolkitGuard.cmake), and it may link no toolkit; a violation stops
+# the configure step, and the toolkit_guard test checks the same files again at test time.
 function(repbreak_add_domain_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(files "")
   foreach(source IN LISTS ARG_SOURCES)
-    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
-    foreach(line IN LISTS includes)
-      if(line MATCHES "<(Q[A-Za-z]*|xcb/|X11/|dbus/|systemd/|gtk|glib)")
-        message(FATAL_ERROR "${name}: ${source} includes a toolkit header: ${line}")
-      endif()
-    endforeach()
+    get_filename_component(source ${source} ABSOLUTE)
+    list(APPEND files ${source})
+    get_filename_component(header ${source} NAME_WLE)
+    get_filename_component(dir ${source} DIRECTORY)
+    list(APPEND files ${dir}/${header}.h)
   endforeach()
+  set(violations "")
+  repbreak_toolkit_violations(violations ${PROJECT_SOURCE_DIR} ${name} ${files})
+  if(violations)
+    list(JOIN violations "\n" text)
+    message(FATAL_ERROR "${text}")
+  endif()
+  list(JOIN files "|" joined)
+  set_property(GLOBAL APPEND PROPERTY REPBREAK_DOMAIN_FILES "${name}|${joined}")
   foreach(lib IN LISTS ARG_LIBS)
     if(lib MATCHES "^(Qt|PkgConfig::(XCB|SYSTEMD|DBUS))")
       message(FATAL_ERROR "${name}: a domain library may not link ${lib}")
@@ -32,6 +43,16 @@ function(repbreak_add_domain_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# Called once every folder is read: the toolkit_guard test, over every domain library's files.
+function(repbreak_add_toolkit_guard_test)
+  get_property(entries GLOBAL PROPERTY REPBREAK_DOMAIN_FILES)
+  list(JOIN entries "\n" text)
+  file(WRITE ${PROJECT_BINARY_DIR}/domain-files.txt "${text}\n")
+  add_test(NAME toolkit_guard COMMAND ${CMAKE_COMMAND} -DGUARD_LIST=${PROJECT_BINARY_DIR}/domain-files.txt
+                                      -DGUARD_ROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/ToolkitGuard.cmake)
+  set_tests_properties(toolkit_guard PROPERTIES LABELS checks)
 endfunction()
 
 # Runs a test command in a PID namespace of its own (tests/support/own-pid-namespace.sh): for tests that
