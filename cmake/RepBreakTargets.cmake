@@ -1,17 +1,5 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Adds every immediate sub-folder of the current source folder that holds a CMakeLists.txt, so that a
-# new area of the tree joins the build without editing its parent.
-function(repbreak_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()
-
 include(${CMAKE_CURRENT_LIST_DIR}/ToolkitGuard.cmake)
 
 # A domain library: toolkit-free by rule. Its files, and the project headers they include at any depth,
