@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "LoadScout/ServiceDelegate.h"
+#include "interface/ProcessMonitorNames.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
 
 #ifndef LOADSCOUT_IDLE_SECONDS
@@ -39,7 +40,7 @@ int main() {
     {
         SpawnedChildProcess childProcess;
         ServiceDelegate delegate(bus, event, childProcess, Seconds(LOADSCOUT_IDLE_SECONDS));
-        if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ".LoadScout")) {
+        if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix)) {
             status = sd_event_loop(event) < 0 ? 1 : 0;
         }
     }

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
 
     RepBreakApp app({mainLoop, console, application, accessibilityTrust, statusBar, notifications, alerts,
                      bundle, *workspace, *inputMonitors, settings, timeFormatter, panelWindows, screens,
-                     trainerViews, processMonitor},
+                     trainerViews, processMonitor, random},
                     workoutDuration);
     statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();

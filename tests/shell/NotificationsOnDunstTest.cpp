@@ -141,7 +141,7 @@ struct NotifyingShell {
         h.delegate =
             AppDelegate::create({h.loop, h.console, h.application, h.trust, h.statusBar, notifications,
                                  h.alerts, h.bundle, h.workspace, h.input, h.settings, h.timeFormatter,
-                                 h.windows, h.screens, h.trainerViews, h.processMonitor});
+                                 h.windows, h.screens, h.trainerViews, h.processMonitor, h.random});
         h.delegate->applicationDidFinishLaunching();
     }
     //! Lets both the virtual main loop and Qt's (for the bus replies) run until the line shows up.
