@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "LoadScout/LoadScout.h"
-#include "PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/process/SpawnedChildProcess.h"

@@ -5,7 +5,7 @@
 #include "platform/linux/xdg/DesktopEntry.h"
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 #include "platform/linux/xdg/MessagesLocale.h"
-#include "tests/desktop/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::string_literals;
 

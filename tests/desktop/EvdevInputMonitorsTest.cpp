@@ -9,8 +9,8 @@
 
 #include "platform/linux/evdev/EvdevEventDecoder.h"
 #include "platform/linux/evdev/EvdevInputMonitors.h"
-#include "tests/desktop/QtEventWait.h"
-#include "tests/desktop/TempDir.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -15,12 +14,13 @@
 #include <sys/prctl.h>
 #include <vector>
 
-#include "PrivateSessionBus.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/testing/RecordingConsole.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/QtEventWait.h"
 
 namespace {
 
@@ -30,21 +30,8 @@ const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + Process
 const std::string interrupted = "\u26A0\uFE0F [XPC] Connection interrupted";
 const std::string invalidated = "\u26A0\uFE0F [XPC] Connection invalidated, reconnecting...";
 
-// Runs the event loop until the condition holds or the limit passes; says which.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 void settle() {
-    waitUntil([] { return false; }, 200ms);
+    runEventsFor(200ms);
 }
 
 // Every callback one request produced.
@@ -67,7 +54,7 @@ Answers ask(ServiceConnection& connection, bool cpuRequest) {
     } else {
         proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
     }
-    waitUntil([&] { return answers.count() > 0; });
+    runEventsUntil([&] { return answers.count() > 0; });
     settle();  // a second callback would show up here
     return answers;
 }
@@ -311,7 +298,7 @@ TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
                 [&answers, i](bool running) { answers[i].running.push_back(running); });
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return answers[0].count() == 6 && answers[1].count() == 6; }));
+    ASSERT_TRUE(runEventsUntil([&] { return answers[0].count() == 6 && answers[1].count() == 6; }));
     settle();
     for (const Answers& client : answers) {
         EXPECT_TRUE(client.errors.empty());
@@ -334,7 +321,7 @@ TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnsw
         proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
         proxies[i]->isClaudeRunning([&answers, i](bool running) { answers[i].running.push_back(running); });
     }
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(runEventsUntil(
         [&] { return std::all_of(answers.begin(), answers.end(), [](auto& a) { return a.count() == 2; }); }));
     settle();
     for (const Answers& client : answers) {
@@ -365,7 +352,7 @@ TEST_F(LoadScoutBusTest, AClientLeavingMidRequestLeavesTheServiceServingTheOther
         proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
     }
     leaving.invalidate();
-    ASSERT_TRUE(waitUntil([&] { return answers.count() == 6; }));
+    ASSERT_TRUE(runEventsUntil([&] { return answers.count() == 6; }));
     settle();
     EXPECT_EQ(answers.count(), 6u);  // each request once, as a reply or an error
 
@@ -384,7 +371,7 @@ TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStart
     ASSERT_GT(first, 0);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
-    ASSERT_TRUE(waitUntil([&] { return !console.entries().empty(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return !console.entries().empty(); }));
     settle();
     EXPECT_EQ(console.entries(), std::vector<std::string>{interrupted});
 
@@ -403,10 +390,10 @@ TEST_F(LoadScoutBusTest, TheBusGoingAwayInvalidatesAndTheClientConnectsAgainASec
 
     // The session bus restarts on its socket, well within the second before the client tries again.
     ASSERT_TRUE(bus->restart()) << bus->error().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !client->connection(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return !client->connection(); }));
     EXPECT_EQ(console.entries(), std::vector<std::string>{invalidated});
 
-    ASSERT_TRUE(waitUntil([&] { return client->connection() != nullptr; }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return client->connection() != nullptr; }, 5s));
     EXPECT_EQ(cpuOf(*client->connection()), 0.0);
     EXPECT_EQ(console.entries(), std::vector<std::string>{invalidated});
 }
@@ -427,7 +414,7 @@ TEST_F(LoadScoutBusTest, ACallInFlightWhenTheBusGoesGetsOneErrorAndNoReply) {
     EXPECT_EQ(answers.count(), 0u);
     bus->stop();
     ::kill(static_cast<pid_t>(service), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }));
+    ASSERT_TRUE(runEventsUntil([&] { return answers.count() > 0; }));
     settle();
     EXPECT_EQ(answers.cpu.size(), 0u);
     ASSERT_EQ(answers.errors.size(), 1u);
@@ -452,8 +439,8 @@ TEST_F(LoadScoutBusTest, AnIdleServiceExitsAndTheNextRequestStartsItAgain) {
     EXPECT_EQ(cpuOf(connection), 0.0);
     long first = servicePid();
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(waitUntil([] { return !serviceHasOwner(); }));
-    ASSERT_TRUE(waitUntil([&] { return hasExited(first); })) << "it did not exit";
+    ASSERT_TRUE(runEventsUntil([] { return !serviceHasOwner(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return hasExited(first); })) << "it did not exit";
     EXPECT_EQ(cpuOf(connection), 0.0);
     EXPECT_NE(servicePid(), first);
 }
