@@ -27,7 +27,7 @@ QString toQString(const std::string& text) {
 }  // namespace
 
 MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
-                                     TrainerOrb::Backdrop backdrop, Callback onClose, Callback onSkip,
+                                     const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
                                      Callback onWorkout, QWidget* parent)
     : QWidget(parent), symbols(symbols), detector(std::move(detector)), frameTimer(new QTimer(this)) {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "LoadScout/LoadScout.h"
-#include "tests/support/PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
 
 namespace {
 
