@@ -23,7 +23,8 @@ export LC_ALL=C
 clk_tck=$(getconf CLK_TCK)
 
 prefix=$(mktemp -d /tmp/repbreak-cost.XXXXXX)
-results=$prefix/results
+results=$build/cost-results.txt  # one line a measurement: app state cpu% loadscout-cpu% rss-MB wake-ups/s
+: >"$results"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/install" >/dev/null || exit 1
 loadscout=$prefix/install/libexec/repbreak/loadscout
@@ -218,10 +219,14 @@ awk -v peers="${peers[*]}" '
         q = p[i] SUBSEP st[s]
         if (!n[q]) { printf " — |"; continue }
         printf " %.3f %% / %.0f MB / %.1f |", mean(cpu, q), mean(rss, q), mean(wake, q)
-        if (best < 0 || mean(cpu, q) < best) { best = mean(cpu, q); bestRss = mean(rss, q) }
+        # The best peer of each figure on its own: the lowest CPU, the smallest memory, the fewest wake-ups.
+        if (best < 0 || mean(cpu, q) < best) best = mean(cpu, q)
+        if (!(st[s] in bestRss) || mean(rss, q) < bestRss[st[s]]) bestRss[st[s]] = mean(rss, q)
+        if (!(st[s] in bestWake) || mean(wake, q) < bestWake[st[s]]) bestWake[st[s]] = mean(wake, q)
       }
-      if (best > 0) printf " CPU %.1f×, RSS %.2f× |\n", total / best, mean(rss, k) / bestRss
-      else if (best == 0) printf " CPU — (best peer 0 in the window), RSS %.2f× |\n", mean(rss, k) / bestRss
-      else print " — |"
+      if (best < 0) { print " — |"; continue }
+      cpuRatio = best > 0 ? sprintf("%.1f×", total / best) : "— (best peer 0 in the window)"
+      printf " CPU %s, RSS %.2f×, wake-ups %.1f× |\n", cpuRatio, mean(rss, k) / bestRss[st[s]],
+             mean(wake, k) / bestWake[st[s]]
     }
   }' "$results"
