@@ -138,7 +138,7 @@ start_app() {  # app state: prepares the state and starts the app; fails when th
     workrave:break) new_window_after gdbus call --session --dest org.workrave.Workrave \
       --object-path /org/workrave/Workrave/UI --method org.workrave.ControlInterface.RestBreak ;;
     rsibreak:break) break_after_activity ;;
-    *:break) return 1 ;;  # Safe Eyes ignores --take-break on this desktop (no tray plugin), see README
+    *:break) return 1 ;;  # Safe Eyes: --take-break returned but showed no break here, see README
   esac
 }
 viewable_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
