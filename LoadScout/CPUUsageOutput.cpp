@@ -7,46 +7,9 @@
 #include <stdlib.h>
 #include <string>
 
+#include "platform/Utf8.h"
+
 namespace {
-
-struct CodePoint {
-    char32_t value;
-    std::size_t length;
-};
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::optional<CodePoint> decodeAt(std::string_view text, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        return CodePoint{lead, 1};
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (at + length > text.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return CodePoint{value, length};
-}
 
 // White space and line breaks: the Unicode space separators, line and paragraph separators, the C0
 // controls tab to carriage return, and NEL.
@@ -60,7 +23,7 @@ std::optional<std::string_view> trimmedUTF8(std::string_view bytes) {
     std::size_t first = bytes.size();  // the first byte that is not trimmed
     std::size_t end = 0;               // one past the last such byte
     for (std::size_t at = 0; at < bytes.size();) {
-        auto point = decodeAt(bytes, at);
+        auto point = Utf8::decodeAt(bytes, at);
         if (!point) {
             return std::nullopt;
         }

@@ -9,6 +9,7 @@
 #include "LoadScout/LoadScout.h"
 #include "LoadScout/ProcessTable.h"
 #include "LoadScout/ServiceDelegate.h"
+#include "interface/ProcessMonitorNames.h"
 
 #ifndef LOADSCOUT_IDLE_SECONDS
 #define LOADSCOUT_IDLE_SECONDS 60
@@ -53,7 +54,7 @@ int main() {
         ProcessTable table;
         LoadScout scout(table);
         ServiceDelegate delegate(bus, event, scout, Seconds(LOADSCOUT_IDLE_SECONDS));
-        if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ".LoadScout")) {
+        if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix)) {
             status = sd_event_loop(event) < 0 ? 1 : 0;
         }
     }

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
     RepBreakApp app({mainLoop, console, application, desktop->accessibilityTrust(), statusBar, notifications,
                      alerts, bundle, desktop->workspace(), desktop->inputMonitors(), settings, timeFormatter,
-                     panelWindows, screens, trainerViews, processMonitor, history.get()},
+                     panelWindows, screens, trainerViews, processMonitor, random, history.get()},
                     workoutDuration);
     statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();

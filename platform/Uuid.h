@@ -15,7 +15,7 @@ class Uuid {
     std::string text() const;
     const std::array<std::uint8_t, 16>& bytes() const { return value; }
     bool operator==(const Uuid&) const = default;
-    auto operator<=>(const Uuid&) const = default;
+    auto operator<=>(const Uuid&) const = default;  // NOLINT(modernize-use-nullptr): a false report
 
   private:
     std::array<std::uint8_t, 16> value{};

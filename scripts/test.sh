@@ -2,8 +2,9 @@
 # Installs what is missing, builds with warnings as errors, and runs every test. Needs no display:
 # the tests start their own X server, session bus and notification daemon where they need one.
 #
-#   scripts/test.sh          the suite, then the suite again under AddressSanitizer and
-#                            UndefinedBehaviorSanitizer, then 30 s of each fuzz target
+#   scripts/test.sh          the suite (with the toolkit guard), the format and clang-tidy checks, the
+#                            suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then 30 s
+#                            of each fuzz target
 #   scripts/test.sh --tsan   the unit, integration (service connection, bus, X11) and view tests under
 #                            ThreadSanitizer
 set -euo pipefail
@@ -19,11 +20,6 @@ case "${1:-}" in
 esac
 
 "$top/scripts/install-deps.sh"
-
-# The number-format tests run under a comma locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  if [ "$(id -u)" -eq 0 ]; then localedef -i de_DE -f UTF-8 de_DE.UTF-8; else sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8; fi
-fi
 
 # The stages run as `stage || status=1`, where bash ignores `set -e`: each step checks its own result.
 configure_and_build() {  # build-dir cmake-options...
@@ -54,6 +50,17 @@ sanitizer_flags=(-DREPBREAK_BUILD_BENCHMARKS=OFF "-DCMAKE_C_FLAGS_RELWITHDEBINFO
 plain_suite() {
   configure_and_build "$build" || return 1
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+}
+
+# Formatting (.clang-format) and the static checks (.clang-tidy, over the plain build's compile database)
+# of every C++ file in the tree; any difference or finding fails.
+style_checks() {
+  local files
+  mapfile -t files < <(find "$top" -path "$top/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+  clang-format --dry-run --Werror "${files[@]}" || return 1
+  run-clang-tidy -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
+    "^$top/(platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1 ||
+    { grep -E 'warning:|error:' "$build/clang-tidy.log" >&2; echo "clang-tidy: findings above (all in $build/clang-tidy.log)" >&2; return 1; }
 }
 
 # The fault-injection run (label faults) stays in the plain stage: it alone would add minutes here.
@@ -94,6 +101,7 @@ fi
 # Every stage runs, so one failure does not hide what the others would find.
 status=0
 plain_suite || status=1
+style_checks || status=1
 asan_suite || status=1
 "$top/scripts/fuzz.sh" 30 || status=1
 exit $status

@@ -2,16 +2,9 @@
 
 #include "platform/LocalTime.h"
 #include "platform/NumberText.h"
+#include "platform/Repeated.h"
 
 namespace {
-
-std::string repeated(const char* piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 const char* boolText(bool value) {
     return value ? "true" : "false";

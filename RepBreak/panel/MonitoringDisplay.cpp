@@ -47,7 +47,7 @@ QString MonitoringDisplay::countdownText(double waited, double trigger) {
 }
 
 MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
-                                     TrainerOrb::Backdrop backdrop, Callback onClose, Callback onSkip,
+                                     const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
                                      Callback onWorkout, QWidget* parent)
     : QWidget(parent), symbols(symbols), detector(std::move(detector)), frameTimer(new QTimer(this)) {
     setAttribute(Qt::WA_TranslucentBackground);

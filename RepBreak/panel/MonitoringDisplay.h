@@ -28,8 +28,9 @@ class MonitoringDisplay : public QWidget {
     using Callback = std::function<void()>;
 
     //! The backdrop paints the card behind the orb.
-    MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector, TrainerOrb::Backdrop backdrop,
-                      Callback onClose, Callback onSkip, Callback onWorkout, QWidget* parent = nullptr);
+    MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
+                      const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
+                      Callback onWorkout, QWidget* parent = nullptr);
 
     void setGlowIntensity(double value);
     bool isPulsing() const { return pulsing; }

@@ -11,20 +11,13 @@
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/shell/SnoozeCalendar.h"
 #include "RepBreak/shell/StatusMenu.h"
-#include "RepBreak/shell/UUID.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
+#include "platform/Repeated.h"
+#include "platform/Uuid.h"
 
 namespace {
 
 constexpr std::string_view helpPage = "help/input-access.html";
-
-std::string repeated(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 // "REP-BREAK" in six rows of block letters; '#' is a filled cell.
 constexpr std::array<std::string_view, 6> bannerArt{
@@ -309,11 +302,12 @@ void AppDelegate::sendWorkoutNotification() {
     content.subtitle = "Time for a micro-workout!";
     content.body = "You've been waiting on AI for a while. Let's stretch!";
     content.playsDefaultSound = true;
-    ports.notifications.add(UUID::random(), content, [&console](const std::optional<std::string>& error) {
-        if (error) {
-            console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
-        }
-    });
+    ports.notifications.add(
+        Uuid::random(ports.random).text(), content, [&console](const std::optional<std::string>& error) {
+            if (error) {
+                console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
+            }
+        });
 }
 
 std::string AppDelegate::snoozeEndText() const {

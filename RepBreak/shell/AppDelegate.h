@@ -29,6 +29,8 @@
 #include "platform/Timer.h"
 #include "platform/Workspace.h"
 
+class RandomSource;
+
 // The application's spine: runs the launch and termination sequences, owns the detector, the trainer
 // panel, the status item and the snooze, and turns detector events into panel, menu and notification
 // changes. Main thread only; everything it hands out reaches it weakly.
@@ -51,6 +53,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         Screens& screens;
         TrainerViewFactory& trainerViews;
         std::shared_ptr<Lazy<ProcessMonitorClient>> processMonitor;
+        RandomSource& random;  // notification identifiers
         WorkoutHistory* history = nullptr;  // none: nothing is recorded
     };
 

@@ -6,9 +6,9 @@
 
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/testing/RecordingConsole.h"
-#include "tests/desktop/TempDir.h"
-#include "tests/desktop/TestDesktop.h"
-#include "tests/desktop/XvfbServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/support/XvfbServer.h"
 
 static void BM_FrontmostApplicationName(benchmark::State& state) {
     XvfbServer server;

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "LoadScout/PipelineScout.h"
-#include "PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/linux/xdg/MessagesLocale.h"
 #include "platform/linux/xdg/SafeText.h"
 #include "platform/testing/RecordingConsole.h"
-#include "tests/desktop/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::string_literals;
 

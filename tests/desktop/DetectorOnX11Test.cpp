@@ -14,10 +14,10 @@
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/testing/FakeServiceConnector.h"
 #include "platform/testing/RecordingConsole.h"
-#include "tests/desktop/QtEventWait.h"
-#include "tests/desktop/TempDir.h"
-#include "tests/desktop/TestDesktop.h"
-#include "tests/desktop/XvfbServer.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/linux/qt/QtMainLoop.h"
-#include "tests/desktop/QtEventWait.h"
+#include "tests/support/QtEventWait.h"
 
 using namespace std::chrono_literals;
 

@@ -3,10 +3,10 @@
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 #include "platform/linux/input/LinuxInputMonitors.h"
 #include "platform/linux/x11/X11InputMonitors.h"
-#include "tests/desktop/QtEventWait.h"
-#include "tests/desktop/TempDir.h"
-#include "tests/desktop/TestDesktop.h"
-#include "tests/desktop/XvfbServer.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 

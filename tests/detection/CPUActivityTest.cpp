@@ -80,7 +80,7 @@ TEST(CPUVerdict, SamplesThatAreNotNumbersOrHugeKeepTheirFormat) {
 TEST(CPUVerdict, TheSampleLinePrintsPointsUnderACommaLocale) {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "de_DE.UTF-8 is missing; the test command makes it";
+        << "de_DE.UTF-8 is missing from LOCPATH; the build makes it in locale/";
     DetectorHarness h;
     h.workspace.frontmost = "Terminal";
     h.detector->handleCPUUsage(7.3);

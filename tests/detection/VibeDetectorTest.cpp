@@ -71,7 +71,7 @@ TEST(VibeDetectorLifecycle, StartingTwiceLeavesOneOfEachAndLogsAStopBeforeEachSt
 TEST(VibeDetectorLifecycle, StartBlockPrintsPointsUnderACommaLocale) {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "de_DE.UTF-8 is missing; the test command makes it";
+        << "de_DE.UTF-8 is missing from LOCPATH; the build makes it in locale/";
     DetectorHarness h;
     h.detector->startMonitoring(0.5);
     std::setlocale(LC_ALL, saved.c_str());

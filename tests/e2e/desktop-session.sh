@@ -7,6 +7,13 @@ session_pids=()
 bus_pid=
 dunst_pid=
 session_fail() { echo "FAIL: $*" >&2; exit 1; }
+# Running: there and not a zombie, which `kill -0` would count (a forked daemon's parent may never reap it).
+alive() {  # pid
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }  # the name in parentheses may hold anything
+  [[ ${stat:0:1} != Z ]]
+}
 session_stop() {
   local pid
   session_stop_dunst
@@ -16,7 +23,7 @@ session_stop() {
     kill -TERM "$pid" 2>/dev/null
   done
   for pid in "${session_pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null
   done
   session_pids=()
@@ -75,8 +82,7 @@ session_start_bus() {
 
 session_restart_bus() {  # a new daemon on the old socket path; only the server GUID differs
   kill -KILL "$bus_pid" 2>/dev/null
-  # Gone, or a zombie: a forked daemon's parent here may never reap it.
-  for _ in $(seq 50); do [[ $(awk '{print $3}' "/proc/$bus_pid/stat" 2>/dev/null) =~ ^[^Z]$ ]] || break; sleep 0.1; done
+  for _ in $(seq 50); do alive "$bus_pid" || break; sleep 0.1; done
   rm -f "$work/run/bus"
   session_start_bus
   # Our own tools check the server's GUID in the address; the application under test must cope without.
@@ -97,7 +103,7 @@ session_start_dunst() {
 session_stop_dunst() {
   [[ -n $dunst_pid ]] || return 0
   kill -TERM "$dunst_pid" 2>/dev/null
-  for _ in $(seq 50); do kill -0 "$dunst_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 50); do alive "$dunst_pid" || break; sleep 0.1; done
   kill -KILL "$dunst_pid" 2>/dev/null
   wait "$dunst_pid" 2>/dev/null
   dunst_pid=

@@ -106,7 +106,7 @@ killed=()
 for (( k = 1; k <= kills; k++ )); do
   ms=$(( 300 + RANDOM % 2701 ))
   sleep "$(( ms / 1000 )).$(printf '%03d' $(( ms % 1000 )))"
-  kill -0 "$app_pid" 2>/dev/null || fail "repbreak died before kill $k"
+  alive "$app_pid" || fail "repbreak died before kill $k"
   wait_for 5 loadscout_pid || fail "LoadScout not started again after kill $(( k - 1 ))"
   pid=$(loadscout_pid)
   t=$(now)
@@ -132,7 +132,7 @@ start_monitor
 wait_for 10 logged_after "$t" "⚠️ [XPC] Connection invalidated, reconnecting..." || fail "no invalidation after the bus restart"
 wait_for 15 awk -F'\t' -v t="$t" '$1 >= t && index($2, "🔍 [CPU]") && $2 !~ /CPU\]   0\.0%/ {f=1} END {exit !f}' "$log" \
   || fail "no non-zero sample after the bus restart"
-wait_for 5 sh -c "! kill -0 $old_service 2>/dev/null" || fail "LoadScout $old_service outlived its bus"
+wait_for 5 eval "! alive $old_service" || fail "LoadScout $old_service outlived its bus"
 
 if [[ $mode == full ]]; then
   session_start_dunst
@@ -155,7 +155,7 @@ wait_for 5 delivered_after "$t" || fail "the daemon back got no notification"
 logged_after "$t" "⚠️ [Rep-Break] Failed to show notification: " && fail "an error line with the daemon back"
 event "end"
 
-kill -0 "$app_pid" 2>/dev/null && alive=1 || alive=0
+alive "$app_pid" && alive=1 || alive=0
 kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?

@@ -84,7 +84,7 @@ front=terminal
 actions=0
 while (( SECONDS - start < duration )); do
   now=$((SECONDS - start))
-  kill -0 "$app_pid" 2>/dev/null || fail "repbreak died after $now s"
+  alive "$app_pid" || fail "repbreak died after $now s"
   if (( now >= next_toggle )); then
     if (( busy )); then
       kill -TERM "$busy_pid"; wait "$busy_pid" 2>/dev/null; busy_pid=; busy=0; next_toggle=$((now + busy_off))
@@ -111,7 +111,7 @@ while (( SECONDS - start < duration )); do
 done
 [[ $front == terminal ]] || xdotool windowactivate "$terminal" 2>/dev/null
 sample "$((SECONDS - start))"
-kill -0 "$app_pid" 2>/dev/null || fail "repbreak died at the end"
+alive "$app_pid" || fail "repbreak died at the end"
 
 kill -TERM "$app_pid"
 wait "$app_pid"

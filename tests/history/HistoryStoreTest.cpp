@@ -16,7 +16,7 @@
 #include "RepBreak/history/StatsCommand.h"
 #include "platform/testing/RecordingConsole.h"
 #include "platform/testing/VirtualMainLoop.h"
-#include "tests/desktop/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

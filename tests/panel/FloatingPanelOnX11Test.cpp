@@ -20,7 +20,7 @@
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
 #include "platform/linux/random/SystemRandomSource.h"
-#include "tests/desktop/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/support/DetectorHarness.h"
 
 namespace {

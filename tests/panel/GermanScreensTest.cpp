@@ -246,7 +246,7 @@ TEST(GermanScreens, AccessibilityAlert) {
     auto delegate =
         AppDelegate::create({h.loop, h.console, h.application, h.trust, h.statusBar, h.notifications, alerts,
                              h.bundle, h.workspace, h.input, h.settings, h.timeFormatter, h.windows,
-                             h.screens, h.trainerViews, h.processMonitor});
+                             h.screens, h.trainerViews, h.processMonitor, h.random});
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(shownTexts.size(), 4);
     EXPECT_EQ(shownTexts[0], "Rep-Break braucht die Berechtigung für Bedienungshilfen");

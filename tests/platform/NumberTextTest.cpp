@@ -36,7 +36,7 @@ TEST(NumberText, IgnoresACommaLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "the de_DE.UTF-8 locale is missing; the test command generates it";
+        << "de_DE.UTF-8 is missing from LOCPATH; the build makes it in locale/";
     char printed[32];
     std::snprintf(printed, sizeof printed, "%.1f", 7.3);
     ASSERT_STREQ(printed, "7,3") << "the locale is not a comma locale";

@@ -12,7 +12,7 @@ struct HistoryHarness : ShellHarness {
         history->open();
         delegate = AppDelegate::create({loop, console, application, trust, statusBar, notifications, alerts,
                                         bundle, workspace, input, settings, timeFormatter, windows, screens,
-                                        trainerViews, processMonitor, history.get()});
+                                        trainerViews, processMonitor, random, history.get()});
         delegate->applicationDidFinishLaunching();
         loop.runPosted();
         console.take();

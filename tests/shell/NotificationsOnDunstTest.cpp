@@ -2,68 +2,37 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
 #include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 #include "tests/shell/ShellHarness.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // An X server (dunst needs one) and a session bus of our own; dunst on it when asked.
 class PrivateSession {
   public:
-    explicit PrivateSession(bool withDaemon) {
+    explicit PrivateSession(bool withDaemon) : bus(folder.path()) {
         EXPECT_TRUE(folder.isValid());
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        EXPECT_TRUE(xvfb.waitForReadyRead(10000)) << "Xvfb did not start";
-        display = ":" + QString::fromUtf8(xvfb.readLine()).trimmed();
-        QString config = folder.filePath("bus.conf");
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        // A fixed socket, so a restarted bus is found at the same address.
-        file.write(
-            ("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\"><busconfig><type>session</type>"
-             "<listen>unix:path=" +
-             folder.filePath("bus") +
-             "</listen><auth>EXTERNAL</auth>"
-             "<servicedir>" +
-             folder.path() +
-             "</servicedir>"
-             "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-             "<allow own=\"*\"/></policy>"
-             "</busconfig>")
-                .toUtf8());
-        file.close();
+        EXPECT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+        display = QString::fromStdString(xvfb.display());
         // Identical notifications would otherwise be stacked into one.
         QDir(folder.path()).mkpath("dunst");
         QFile rc(folder.filePath("dunst/dunstrc"));
         EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
         rc.write("[global]\nstack_duplicates = false\nnotification_limit = 0\n");
         rc.close();
-        startBus();
+        EXPECT_TRUE(bus.start()) << bus.error().toStdString();
+        connect();
         if (withDaemon) {
             startDunst();
         }
@@ -71,17 +40,16 @@ class PrivateSession {
     //! A new daemon on the same socket (its address differs only in the server GUID), dunst on it again.
     void restartBus() {
         stop(dunst);
-        stop(bus);
-        QFile::remove(folder.filePath("bus"));
-        startBus();
+        connection.reset();
+        QDBusConnection::disconnectFromBus("test");
+        EXPECT_TRUE(bus.restart()) << bus.error().toStdString();
+        connect();
         startDunst();
     }
     ~PrivateSession() {
         connection.reset();
         QDBusConnection::disconnectFromBus("test");
-        for (QProcess* process : {&dunst, &bus, &xvfb}) {
-            stop(*process);
-        }
+        stop(dunst);
     }
     //! dunstctl's answer on this session.
     QString dunstctl(const QStringList& arguments) {
@@ -95,18 +63,15 @@ class PrivateSession {
     }
 
     QTemporaryDir folder;
-    QProcess xvfb, bus, dunst;
-    QString config = folder.filePath("bus.conf");
+    XvfbServer xvfb;
+    PrivateSessionBus bus;
+    QProcess dunst;
     QString display, address;
     std::unique_ptr<QDBusConnection> connection;
 
   private:
-    void startBus() {
-        connection.reset();
-        QDBusConnection::disconnectFromBus("test");
-        bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
-        EXPECT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
-        address = QString::fromUtf8(bus.readLine()).trimmed();
+    void connect() {
+        address = bus.address();
         connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "test"));
         EXPECT_TRUE(connection->isConnected());
     }
@@ -119,7 +84,7 @@ class PrivateSession {
         dunst.setProcessEnvironment(environment);
         dunst.start("dunst", {});
         EXPECT_TRUE(dunst.waitForStarted(5000)) << "dunst is missing";
-        EXPECT_TRUE(waitUntil([&] {
+        EXPECT_TRUE(runEventsUntil([&] {
             return connection->interface()->isServiceRegistered("org.freedesktop.Notifications").value();
         })) << "dunst did not take its name";
     }
@@ -141,12 +106,12 @@ struct NotifyingShell {
         h.delegate =
             AppDelegate::create({h.loop, h.console, h.application, h.trust, h.statusBar, notifications,
                                  h.alerts, h.bundle, h.workspace, h.input, h.settings, h.timeFormatter,
-                                 h.windows, h.screens, h.trainerViews, h.processMonitor});
+                                 h.windows, h.screens, h.trainerViews, h.processMonitor, h.random});
         h.delegate->applicationDidFinishLaunching();
     }
     //! Lets both the virtual main loop and Qt's (for the bus replies) run until the line shows up.
     bool printed(const std::string& line) {
-        return waitUntil([&] {
+        return runEventsUntil([&] {
             h.loop.runPosted();
             for (const auto& entry : h.console.entries()) {
                 if (entry == line) {
@@ -172,18 +137,18 @@ TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
 
     shell.trigger();
     shell.trigger();
-    ASSERT_TRUE(waitUntil([&] { return shell.notifications.delivered().size() == 2; }));
+    ASSERT_TRUE(runEventsUntil([&] { return shell.notifications.delivered().size() == 2; }));
     std::set<std::uint32_t> ids;
     for (const auto& [identifier, id] : shell.notifications.delivered()) {
         EXPECT_EQ(identifier.size(), 36u);
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 2u);
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(runEventsUntil([&] {
         return session.dunstctl({"count", "displayed"}) == "2";
     })) << session.dunstctl({"count", "displayed"}).toStdString();
     // dunst has no sound capability: the sound is played here instead.
-    EXPECT_TRUE(waitUntil([&] { return shell.notifications.soundsPlayedHere() == 2; }));
+    EXPECT_TRUE(runEventsUntil([&] { return shell.notifications.soundsPlayedHere() == 2; }));
     for (const auto& entry : shell.h.console.entries()) {
         EXPECT_EQ(entry.find("Failed to show notification"), std::string::npos) << entry;
     }
@@ -194,13 +159,13 @@ TEST(NotificationsOnDunst, AfterTheBusRestartsTheNextNotificationReachesTheNewSe
     NotifyingShell shell(session.address);
     EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
     shell.trigger();
-    ASSERT_TRUE(waitUntil([&] { return shell.notifications.delivered().size() == 1; }));
+    ASSERT_TRUE(runEventsUntil([&] { return shell.notifications.delivered().size() == 1; }));
 
     session.restartBus();
     // While dunst came back, Qt's loop ran and saw the old bus's socket close.
     shell.trigger();
-    ASSERT_TRUE(waitUntil([&] { return shell.notifications.delivered().size() == 2; }));
-    EXPECT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(runEventsUntil([&] { return shell.notifications.delivered().size() == 2; }));
+    EXPECT_TRUE(runEventsUntil([&] {
         return session.dunstctl({"count", "displayed"}) == "1";
     })) << session.dunstctl({"count", "displayed"}).toStdString();
     for (const auto& entry : shell.h.console.entries()) {

@@ -9,6 +9,7 @@
 #include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
 #include "platform/Lazy.h"
+#include "platform/linux/random/SystemRandomSource.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeApplication.h"
@@ -49,7 +50,7 @@ struct ShellHarness {
     std::shared_ptr<AppDelegate> makeDelegate() {
         delegate = AppDelegate::create({loop, console, application, trust, statusBar, notifications, alerts,
                                         bundle, workspace, input, settings, timeFormatter, windows, screens,
-                                        trainerViews, processMonitor});
+                                        trainerViews, processMonitor, random});
         return delegate;
     }
     //! A launched delegate with the launch output taken away.
@@ -83,5 +84,6 @@ struct ShellHarness {
         Lazy<ProcessMonitorClient>>([this] {
         return ProcessMonitorClient::create({loop, console, connector}, "dev.repbreak.RepBreak.LoadScout");
     });
+    SystemRandomSource random;
     std::shared_ptr<AppDelegate> delegate;
 };

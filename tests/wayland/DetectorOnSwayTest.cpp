@@ -15,8 +15,8 @@
 #include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeServiceConnector.h"
 #include "platform/testing/RecordingConsole.h"
-#include "tests/desktop/QtEventWait.h"
-#include "tests/desktop/TempDir.h"
+#include "tests/support/QtEventWait.h"
+#include "tests/support/TempDir.h"
 #include "tests/wayland/SwaySession.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/linux/session/DesktopSession.h"
 #include "platform/testing/FakeAlerts.h"
 #include "platform/testing/RecordingConsole.h"
-#include "tests/desktop/TempDir.h"
-#include "tests/desktop/XvfbServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/wayland/CompositorProcess.h"
 
 namespace process = compositor_process;

@@ -23,7 +23,7 @@ QDBusConnection connectToSessionBus(const QString& name) {
 
 }  // namespace
 
-DBusServiceConnection::DBusServiceConnection(QString serviceName, QString connectionName)
+DBusServiceConnection::DBusServiceConnection(QString serviceName, const QString& connectionName)
     : serviceName(std::move(serviceName)),
       connectionName(connectionName),
       bus(connectToSessionBus(connectionName)) {}

@@ -21,7 +21,7 @@ class DBusServiceConnection final : public ServiceConnection,
     //! How long a call may take before it fails with NoReply; the service answers in tens of ms.
     static constexpr std::chrono::milliseconds callTimeout{5000};
 
-    DBusServiceConnection(QString serviceName, QString connectionName);
+    DBusServiceConnection(QString serviceName, const QString& connectionName);
     ~DBusServiceConnection() override;
 
     void setInvalidationHandler(Handler handler) override;

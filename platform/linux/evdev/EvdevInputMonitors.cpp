@@ -1,18 +1,17 @@
 #include "platform/linux/evdev/EvdevInputMonitors.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/linux/evdev/EvdevEventDecoder.h"
 
-struct Capabilities {
-    bool keyboard = false;
-    bool wheel = false;
-};
+namespace {
 
 template <std::size_t Bits>
 bool testBit(const std::array<unsigned long, Bits>& words, unsigned bit) {
@@ -20,7 +19,17 @@ bool testBit(const std::array<unsigned long, Bits>& words, unsigned bit) {
     return bit / perWord < words.size() && (words[bit / perWord] >> (bit % perWord)) & 1UL;
 }
 
-Capabilities capabilitiesOf(int fd) {
+bool isEventNode(const std::string& name) {
+    return name.starts_with("event");
+}
+
+int openNode(const std::filesystem::path& path) {
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+EvdevInputMonitors::Capabilities EvdevInputMonitors::kernelCapabilities(int fd) {
     constexpr unsigned perWord = sizeof(unsigned long) * 8;
     std::array<unsigned long, EV_MAX / perWord + 1> types{};
     std::array<unsigned long, KEY_MAX / perWord + 1> keys{};
@@ -39,57 +48,44 @@ Capabilities capabilitiesOf(int fd) {
     return result;
 }
 
-template <typename Visit>
-void forEachDevice(const std::filesystem::path& folder, Visit visit) {
+bool EvdevInputMonitors::hasReadableKeyboard(const std::filesystem::path& devices) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(devices, error), end; !error && it != end;
+         it.increment(error)) {
+        if (!isEventNode(it->path().filename().string())) {
+            continue;
+        }
+        if (int fd = openNode(it->path()); fd >= 0) {
+            bool keyboard = kernelCapabilities(fd).keyboard;
+            close(fd);
+            if (keyboard) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+EvdevInputMonitors::EvdevInputMonitors(std::filesystem::path devices, Probe probe)
+    : folder(std::move(devices)), probe(std::move(probe)) {
+    watchFolder();  // before the listing, so that nothing plugged in between is missed
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
-        if (!it->path().filename().string().starts_with("event")) {
-            continue;
-        }
-        int fd = open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        Capabilities capabilities = capabilitiesOf(fd);
-        if (!visit(fd, capabilities)) {
-            close(fd);
-        }
+        openDevice(it->path().filename().string());
     }
-}
-
-}  // namespace
-
-bool EvdevInputMonitors::hasReadableKeyboard(const std::filesystem::path& devices) {
-    bool found = false;
-    forEachDevice(devices, [&found](int, Capabilities capabilities) {
-        found = found || capabilities.keyboard;
-        return false;
-    });
-    return found;
-}
-
-EvdevInputMonitors::EvdevInputMonitors(const std::filesystem::path& folder) {
-    forEachDevice(folder, [this](int fd, Capabilities capabilities) {
-        if (!capabilities.keyboard && !capabilities.wheel) {
-            return false;
-        }
-        hasKeyboard = hasKeyboard || capabilities.keyboard;
-        auto device = std::make_unique<Device>();
-        device->fd = fd;
-        device->notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-        Device* raw = device.get();
-        QObject::connect(raw->notifier.data(), &QSocketNotifier::activated, raw->notifier.data(),
-                         [this, raw] { drain(*raw); });
-        devices.push_back(std::move(device));
-        return true;
-    });
 }
 
 EvdevInputMonitors::~EvdevInputMonitors() {
     for (auto& device : devices) {
         delete device->notifier.data();
-        close(device->fd);
+        if (device->fd >= 0) {
+            close(device->fd);
+        }
+    }
+    delete watchNotifier.data();
+    if (watch >= 0) {
+        close(watch);
     }
 }
 
@@ -106,28 +102,98 @@ void EvdevInputMonitors::removeMonitor(Handle handle) {
     registry.remove(handle);
 }
 
+void EvdevInputMonitors::openDevice(const std::string& name) {
+    bool open = std::any_of(devices.begin(), devices.end(),
+                            [&name](const auto& device) { return device->fd >= 0 && device->name == name; });
+    if (!isEventNode(name) || open) {
+        return;
+    }
+    int fd = openNode(folder / name);
+    if (fd < 0) {
+        return;  // not readable (yet: a change of its permissions brings it back here)
+    }
+    Capabilities capabilities = probe(fd);
+    if (!capabilities.keyboard && !capabilities.wheel) {
+        close(fd);
+        return;
+    }
+    for (const auto& device : devices) {
+        if (device->fd < 0) {
+            delete device->notifier.data();
+        }
+    }
+    std::erase_if(devices, [](const auto& device) { return device->fd < 0; });
+    hasKeyboard = hasKeyboard || capabilities.keyboard;
+    auto device = std::make_unique<Device>();
+    device->name = name;
+    device->fd = fd;
+    device->notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    Device* raw = device.get();
+    QObject::connect(raw->notifier.data(), &QSocketNotifier::activated, raw->notifier.data(),
+                     [this, raw] { drain(*raw); });
+    devices.push_back(std::move(device));
+}
+
+void EvdevInputMonitors::watchFolder() {
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) {
+        return;
+    }
+    // A new node, a node moved in, or one whose permissions now let us read it.
+    if (inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+        close(watch);
+        watch = -1;
+        return;
+    }
+    watchNotifier = new QSocketNotifier(watch, QSocketNotifier::Read);
+    QObject::connect(watchNotifier.data(), &QSocketNotifier::activated, watchNotifier.data(),
+                     [this] { readFolderChanges(); });
+}
+
+void EvdevInputMonitors::readFolderChanges() {
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    while (true) {
+        ssize_t got = read(watch, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* change = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+            if (change->len > 0) {
+                openDevice(change->name);
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + change->len);
+        }
+    }
+}
+
 void EvdevInputMonitors::drain(Device& device) {
     std::array<input_event, 64> events{};
-    while (true) {
+    while (device.fd >= 0) {
         ssize_t got = read(device.fd, events.data(), sizeof events);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             if (got == 0 || errno == ENODEV) {
-                device.notifier->setEnabled(false);  // unplugged
+                unplug(device);
             }
             return;
         }
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(input_event); ++i) {
-            const input_event& event = events[i];
-            if (event.type == EV_KEY && event.code < BTN_MISC) {
-                // 1 is a press, 2 the auto-repeat of a held key, 0 the release.
-                registry.deliver(event.value == 0 ? EventMask::keyUp : EventMask::keyDown);
-            } else if (event.type == EV_REL && (event.code == REL_WHEEL || event.code == REL_HWHEEL) &&
-                       event.value != 0) {
-                registry.deliver(EventMask::scrollWheel);
-            }
+        auto bytes =
+            std::string_view(reinterpret_cast<const char*>(events.data()), static_cast<std::size_t>(got));
+        for (std::uint64_t kind : EvdevEventDecoder::decode(bytes)) {
+            registry.deliver(kind);
         }
     }
+}
+
+void EvdevInputMonitors::unplug(Device& device) {
+    // Inside the device's own notifier: it goes with the next device opened, or at the end.
+    device.notifier->setEnabled(false);
+    close(device.fd);
+    device.fd = -1;
 }

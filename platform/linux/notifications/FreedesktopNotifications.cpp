@@ -59,7 +59,7 @@ void FreedesktopNotifications::requestAuthorization(int, AuthorizationCompletion
     });
 }
 
-void FreedesktopNotifications::withCapabilities(std::function<void(const QStringList&)> then) {
+void FreedesktopNotifications::withCapabilities(const std::function<void(const QStringList&)>& then) {
     if (capabilities) {
         then(*capabilities);
         return;

@@ -34,7 +34,7 @@ class FreedesktopNotifications final : public Notifications {
     int soundsPlayedHere() const { return soundsPlayed; }
 
   private:
-    void withCapabilities(std::function<void(const QStringList&)> then);
+    void withCapabilities(const std::function<void(const QStringList&)>& then);
     void playSound();
 
     SessionBusLink& bus;

@@ -2,42 +2,17 @@
 
 #include <cstdint>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 // The length of the UTF-8 sequence at the start of `bytes` and its code point; none when malformed.
 std::optional<std::pair<std::size_t, char32_t>> decodeOne(std::string_view bytes) {
-    const auto lead = static_cast<std::uint8_t>(bytes[0]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-        return std::pair<std::size_t, char32_t>{1, lead};
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        point = lead & 0x07;
-    } else {
+    auto point = Utf8::decodeAt(bytes, 0);
+    if (!point) {
         return std::nullopt;
     }
-    if (length > bytes.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<std::uint8_t>(bytes[k]);
-        if ((next & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        point = (point << 6) | (next & 0x3F);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return std::pair<std::size_t, char32_t>{length, static_cast<char32_t>(point)};
+    return std::pair<std::size_t, char32_t>{point->length, point->value};
 }
 
 }  // namespace

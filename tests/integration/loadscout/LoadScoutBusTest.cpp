@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -19,12 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "PrivateSessionBus.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/testing/RecordingConsole.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/QtEventWait.h"
 
 namespace {
 
@@ -35,21 +35,8 @@ const std::string interrupted = "\u26A0\uFE0F [XPC] Connection interrupted";
 const std::string invalidated = "\u26A0\uFE0F [XPC] Connection invalidated, reconnecting...";
 const QString leaveMidRequest = QStringLiteral("--leave-mid-request");
 
-// Runs the event loop until the condition holds or the limit passes; says which.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 void settle() {
-    waitUntil([] { return false; }, 200ms);
+    runEventsFor(200ms);
 }
 
 // Every callback one request produced.
@@ -72,7 +59,7 @@ Answers ask(ServiceConnection& connection, bool cpuRequest) {
     } else {
         proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
     }
-    waitUntil([&] { return answers.count() > 0; });
+    runEventsUntil([&] { return answers.count() > 0; });
     settle();  // a second callback would show up here
     return answers;
 }
@@ -206,7 +193,8 @@ class LoadScoutBusTest : public testing::Test {
         QStringList others = claudeProcessesOfOthers(programs.path());
         ASSERT_TRUE(others.isEmpty())
             << "These processes, which this test did not start, change what LoadScout answers about "
-               "claude; stop them and run again:\n"
+               "claude; run the test in a PID namespace of its own (tests/support/own-pid-namespace.sh, "
+               "as ctest does):\n"
             << others.join(u'\n').toStdString();
     }
 
@@ -315,7 +303,7 @@ TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
                 [&answers, i](bool running) { answers[i].running.push_back(running); });
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return answers[0].count() == 6 && answers[1].count() == 6; }));
+    ASSERT_TRUE(runEventsUntil([&] { return answers[0].count() == 6 && answers[1].count() == 6; }));
     settle();
     for (const Answers& client : answers) {
         EXPECT_TRUE(client.errors.empty());
@@ -338,7 +326,7 @@ TEST_F(LoadScoutBusTest, ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnsw
         proxies[i]->getClaudeCPUUsage([&answers, i](double cpu) { answers[i].cpu.push_back(cpu); });
         proxies[i]->isClaudeRunning([&answers, i](bool running) { answers[i].running.push_back(running); });
     }
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(runEventsUntil(
         [&] { return std::all_of(answers.begin(), answers.end(), [](auto& a) { return a.count() == 2; }); }));
     settle();
     for (const Answers& client : answers) {
@@ -383,9 +371,9 @@ TEST_F(LoadScoutBusTest, AClientBehindLongQueuesOfOthersIsAnsweredInTurn) {
             othersWhenAnswered.push_back(answers[i].count());
         }
     });
-    waitUntil([] { return false; }, 1s);
+    runEventsUntil([] { return false; }, 1s);
     ASSERT_EQ(::kill(static_cast<pid_t>(service), SIGCONT), 0);
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(runEventsUntil(
         [&] {
             return std::all_of(answers.begin(), answers.end() - 1,
                                [&](auto& a) { return a.count() == queued; });
@@ -432,7 +420,7 @@ TEST_F(LoadScoutBusTest, ClientsLeavingMidRequestCostTheOthersNothing) {
         ASSERT_TRUE(leaving.waitForFinished(10000));
         EXPECT_EQ(leaving.exitCode(), 0) << "the leaving client got no answer";
     }
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(runEventsUntil(
         [&] {
             return std::all_of(answers.begin(), answers.end(),
                                [&](auto& a) { return a.count() == 2 * static_cast<std::size_t>(rounds); });
@@ -446,7 +434,7 @@ TEST_F(LoadScoutBusTest, ClientsLeavingMidRequestCostTheOthersNothing) {
     EXPECT_EQ(servicePid(), service);
 
     // The two-second idle spell counts from the last request, whatever the leaving clients left behind.
-    ASSERT_TRUE(waitUntil([&] { return hasExited(service); }, 6s)) << "it did not exit when idle";
+    ASSERT_TRUE(runEventsUntil([&] { return hasExited(service); }, 6s)) << "it did not exit when idle";
     EXPECT_GE(std::chrono::steady_clock::now() - lastRequest, 1500ms);
 }
 
@@ -459,7 +447,7 @@ TEST_F(LoadScoutBusTest, AKilledServiceInterruptsTheClientAndTheNextRequestStart
     ASSERT_GT(first, 0);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
-    ASSERT_TRUE(waitUntil([&] { return !console.entries().empty(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return !console.entries().empty(); }));
     settle();
     EXPECT_EQ(console.entries(), std::vector<std::string>{interrupted});
 
@@ -478,10 +466,10 @@ TEST_F(LoadScoutBusTest, TheBusGoingAwayInvalidatesAndTheClientConnectsAgainASec
 
     // The session bus restarts on its socket, well within the second before the client tries again.
     ASSERT_TRUE(bus->restart()) << bus->error().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !client->connection(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return !client->connection(); }));
     EXPECT_EQ(console.entries(), std::vector<std::string>{invalidated});
 
-    ASSERT_TRUE(waitUntil([&] { return client->connection() != nullptr; }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return client->connection() != nullptr; }, 5s));
     EXPECT_EQ(cpuOf(*client->connection()), 0.0);
     EXPECT_EQ(console.entries(), std::vector<std::string>{invalidated});
 }
@@ -502,7 +490,7 @@ TEST_F(LoadScoutBusTest, ACallInFlightWhenTheBusGoesGetsOneErrorAndNoReply) {
     EXPECT_EQ(answers.count(), 0u);
     bus->stop();
     ::kill(static_cast<pid_t>(service), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }));
+    ASSERT_TRUE(runEventsUntil([&] { return answers.count() > 0; }));
     settle();
     EXPECT_EQ(answers.cpu.size(), 0u);
     ASSERT_EQ(answers.errors.size(), 1u);
@@ -527,8 +515,8 @@ TEST_F(LoadScoutBusTest, AnIdleServiceExitsAndTheNextRequestStartsItAgain) {
     EXPECT_EQ(cpuOf(connection), 0.0);
     long first = servicePid();
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(waitUntil([] { return !serviceHasOwner(); }));
-    ASSERT_TRUE(waitUntil([&] { return hasExited(first); })) << "it did not exit";
+    ASSERT_TRUE(runEventsUntil([] { return !serviceHasOwner(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return hasExited(first); })) << "it did not exit";
     EXPECT_EQ(cpuOf(connection), 0.0);
     EXPECT_NE(servicePid(), first);
 }
@@ -564,7 +552,7 @@ int leaveWithCallsPending() {
         calls.push_back(bus.asyncCall(QDBusMessage::createMethodCall(
             serviceName, ProcessMonitorNames::objectPath, ProcessMonitorNames::interfaceName, method)));
     }
-    bool answered = waitUntil([&] { return calls.front().isFinished(); });
+    bool answered = runEventsUntil([&] { return calls.front().isFinished(); });
     ::_exit(answered ? 0 : 1);
 }
 

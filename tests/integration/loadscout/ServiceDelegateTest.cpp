@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "LoadScout/ServiceDelegate.h"
-#include "PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 

@@ -1,4 +1,4 @@
-#include "tests/desktop/TestDesktop.h"
+#include "tests/support/TestDesktop.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# What RepBreak costs in each state a user meets all day, beside whichever peers are installed (RSIBreak,
+# Workrave, Safe Eyes), measured the same way in one run: each app alone on a fresh private desktop
+# (Xvfb, openbox, trayer, dunst, private session bus), rounds interleaving the apps state by state.
+# Figures: CPU as % of one core over the window (utime+stime of the app's processes, with their reaped
+# children's), resident memory at the end, voluntary context switches per second (wake-ups). RepBreak's
+# LoadScout (started by the bus) and its children are counted apart and in RepBreak's total.
+# States: idle (no window in front), window (an ordinary window in front), waiting (RepBreak's panel
+# waiting, visible: a busy claude, a terminal in front, no input), break (RepBreak's workout prompt; a
+# peer's break window, where the peer can be made to show one at once).
+# Usage: cost.sh [build-dir]     env: COST_WINDOW=45 (s), COST_WARMUP=8 (s), COST_ROUNDS=2,
+#                                     COST_PEERS="rsibreak workrave safeeyes", COST_STATES="idle window waiting break"
+set -uo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$top/build/test}" && pwd)
+window=${COST_WINDOW:-45}
+warmup=${COST_WARMUP:-8}
+rounds=${COST_ROUNDS:-2}
+peers=()
+for peer in ${COST_PEERS-rsibreak workrave safeeyes}; do command -v "$peer" >/dev/null && peers+=("$peer"); done
+states=(${COST_STATES:-idle window waiting break})
+export LC_ALL=C
+clk_tck=$(getconf CLK_TCK)
+
+prefix=$(mktemp -d /tmp/repbreak-cost.XXXXXX)
+results=$build/cost-results.txt  # one line a measurement: app state cpu% loadscout-cpu% rss-MB wake-ups/s
+: >"$results"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix/install" >/dev/null || exit 1
+loadscout=$prefix/install/libexec/repbreak/loadscout
+
+# ---- /proc readers: builtins only, so the measuring forks nothing inside the window
+declare -A PPID_OF TICKS_OF
+scan() {
+  PPID_OF=(); TICKS_OF=()
+  local d line
+  local -a f
+  for d in /proc/[0-9]*; do
+    { read -r line <"$d/stat"; } 2>/dev/null || continue
+    line=${line##*) }; f=($line)
+    PPID_OF[${d#/proc/}]=${f[1]}; TICKS_OF[${d#/proc/}]=$(( f[11] + f[12] + f[13] + f[14] ))
+  done
+}
+tree_of() {  # root pids... -> REPLY_SET: them and their descendants
+  local -A in=()
+  local p changed=1
+  for p in "$@"; do [[ -n ${TICKS_OF[$p]-} ]] && in[$p]=1; done
+  while (( changed )); do
+    changed=0
+    for p in "${!PPID_OF[@]}"; do
+      [[ -z ${in[$p]-} && -n ${in[${PPID_OF[$p]}]-} ]] && { in[$p]=1; changed=1; }
+    done
+  done
+  REPLY_SET=("${!in[@]}")
+}
+loadscouts() {  # -> REPLY_SET: the installed LoadScout's processes
+  local p argv0
+  REPLY_SET=()
+  for p in "${!TICKS_OF[@]}"; do
+    { IFS= read -r -d '' argv0 <"/proc/$p/cmdline"; } 2>/dev/null
+    [[ ${argv0:-} == "$loadscout" ]] && REPLY_SET+=("$p")
+    argv0=
+  done
+}
+totals() {  # pids... -> T_TICKS T_RSS (kB) T_WAKE (voluntary switches, all threads)
+  local p t k v
+  T_TICKS=0; T_RSS=0; T_WAKE=0
+  for p in "$@"; do
+    (( T_TICKS += ${TICKS_OF[$p]:-0} ))
+    { while read -r k v _; do [[ $k == VmRSS: ]] && { (( T_RSS += v )); break; }; done <"/proc/$p/status"; } 2>/dev/null
+    for t in /proc/$p/task/*; do
+      { while read -r k v; do [[ $k == voluntary_ctxt_switches: ]] && { (( T_WAKE += v )); break; }; done <"$t/status"; } 2>/dev/null
+    done
+  done
+}
+measure_sets() {  # app-root -> A_* (the app's tree) and L_* (LoadScout's trees)
+  scan
+  tree_of "$1"; totals "${REPLY_SET[@]}"; A_TICKS=$T_TICKS A_RSS=$T_RSS A_WAKE=$T_WAKE
+  loadscouts; tree_of "${REPLY_SET[@]}"; totals "${REPLY_SET[@]}"; L_TICKS=$T_TICKS L_RSS=$T_RSS
+}
+
+# ---- one app in one state on a fresh desktop
+source "$top/tests/e2e/desktop-session.sh"
+logged() { grep -qF -- "$1" "$work/app.out"; }
+system_bus() {  # a stand-in system bus with no services: Safe Eyes will not start without one
+  cat >"$work/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>system</type><listen>unix:path=$work/run/system_bus_socket</listen><auth>EXTERNAL</auth>
+ <policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/></policy></busconfig>
+CONF
+  dbus-daemon --config-file="$work/system.conf" --fork --print-pid=6 6>"$work/system.pid" || return 1
+  session_pids+=("$(cat "$work/system.pid")")
+  export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/run/system_bus_socket
+}
+front_window() {  # class
+  xmessage -name "$1" -geometry 500x200+100+100 "$1" &
+  session_pids+=($!)
+  wait_for 10 xdotool search --classname "$1" || return 1
+  xdotool windowactivate "$(xdotool search --classname "$1" | head -n1)" 2>/dev/null
+  return 0
+}
+busy_claude() {
+  printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/claude" && chmod +x "$work/claude"
+  "$work/claude" &
+  session_pids+=($!)
+}
+start_app() {  # app state: prepares the state and starts the app; fails when the state cannot be reached
+  local app=$1 state=$2
+  case $app:$state in
+    repbreak:waiting|repbreak:break)
+      printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
+        >"$XDG_DATA_HOME/applications/kitty.desktop"
+      front_window kitty || return 1
+      busy_claude
+      mkdir -p "$XDG_CONFIG_HOME/RepBreak"
+      # Waiting: a trigger later than the window ends; break: the shortest the settings allow.
+      printf '[General]\nworkoutDuration=%s\n' "$([[ $state == waiting ]] && echo 120 || echo 15)" \
+        >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini" ;;
+    *:waiting) return 1 ;;
+    rsibreak:break)  # the shortest break interval it takes, a break longer than the window
+      printf '[General Settings]\nTinyInterval=1\nTinyDuration=300\nTinyThreshold=300\nBigInterval=60\nBigDuration=600\nBigThreshold=600\n' \
+        >"$XDG_CONFIG_HOME/rsibreakrc" ;;
+  esac
+  case $app in
+    repbreak) "$prefix/install/bin/repbreak" >"$work/app.out" 2>&1 & ;;
+    safeeyes) mkdir -p "$XDG_CONFIG_HOME/safeeyes/style" && safeeyes >"$work/app.out" 2>&1 & ;;
+    *) "$app" >"$work/app.out" 2>&1 & ;;
+  esac
+  app_pid=$!
+  session_pids+=($app_pid)
+  sleep "$warmup"
+  case $app:$state in
+    *:window) front_window notes ;;
+    repbreak:waiting) wait_for 20 logged "Trainer panel activated" ;;
+    repbreak:break) wait_for 40 logged "Entered workout mode - panel locked" ;;
+    safeeyes:break) new_window_after safeeyes --take-break ;;
+    workrave:break) new_window_after gdbus call --session --dest org.workrave.Workrave \
+      --object-path /org/workrave/Workrave/UI --method org.workrave.ControlInterface.RestBreak ;;
+    rsibreak:break) break_after_activity ;;
+    *:break) return 1 ;;  # Safe Eyes: --take-break returned but showed no break here, see README
+  esac
+}
+viewable_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+break_after_activity() {  # a user at work (the pointer moving) until the break window shows, within 90 s
+  local before i
+  before=$(viewable_windows)
+  for (( i = 0; i < 45; i++ )); do
+    xdotool mousemove $(( 100 + i * 5 )) 300
+    sleep 2
+    (( $(viewable_windows) > before )) && { sleep 2; return 0; }
+  done
+  return 1
+}
+new_window_after() {  # command...: the break window, a window more than before it, within 10 s
+  local before
+  before=$(viewable_windows)
+  wait_for 30 "$@" || return 1  # the app may not be on the bus yet
+  wait_for 10 eval '(( $(viewable_windows) > before ))' && sleep 2
+}
+measure() {  # app state -> one line of results
+  local app=$1 state=$2 t0 t1 a0 l0 w0
+  app_pid=
+  work=$(mktemp -d "$prefix/session.XXXXXX")
+  session_start "$prefix/install/share/dbus-1/services" >/dev/null 2>&1 && system_bus || { session_stop; return 1; }
+  if start_app "$app" "$state" && [[ -n $app_pid ]] && alive "$app_pid"; then
+    measure_sets "$app_pid"; a0=$A_TICKS l0=$L_TICKS w0=$A_WAKE; t0=${EPOCHREALTIME/./}
+    sleep "$window"
+    measure_sets "$app_pid"; t1=${EPOCHREALTIME/./}
+    if alive "$app_pid"; then
+      local us=$(( t1 - t0 ))
+      printf '%s %s %s %s %s %s\n' "$app" "$state" \
+        "$(awk -v t=$(( A_TICKS - a0 )) -v us=$us -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 * t / hz / (us / 1e6) }')" \
+        "$(awk -v t=$(( L_TICKS - l0 )) -v us=$us -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 * t / hz / (us / 1e6) }')" \
+        $(( (A_RSS + L_RSS) / 1024 )) \
+        "$(awk -v w=$(( A_WAKE - w0 )) -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" >>"$results"
+    fi
+  fi
+  if [[ -n $app_pid ]]; then scan; tree_of "$app_pid"; kill -TERM "${REPLY_SET[@]}" 2>/dev/null; fi
+  session_stop
+  rm -rf "$work"
+}
+
+apps=(repbreak "${peers[@]}")
+echo "cost: ${#apps[@]} apps (${apps[*]}), ${#states[@]} states, $rounds rounds of ${window} s" >&2
+for (( round = 0; round < rounds; round++ )); do
+  for state in "${states[@]}"; do
+    for (( slot = 0; slot < ${#apps[@]}; slot++ )); do
+      app=${apps[(slot + round) % ${#apps[@]}]}  # a different app first each round
+      [[ $state == waiting && $app != repbreak ]] && continue
+      echo "cost: round $(( round + 1 )) $state $app" >&2
+      measure "$app" "$state"
+    done
+  done
+done
+
+# ---- the table: means over the rounds; ratios against the best (lowest) peer in the same state
+awk -v peers="${peers[*]}" '
+  { key = $1 SUBSEP $2; n[key]++; cpu[key] += $3; ls[key] += $4; rss[key] += $5; wake[key] += $6 }
+  function mean(a, k) { return a[k] / n[k] }
+  END {
+    np = split(peers, p, " ")
+    split("idle window waiting break", st, " ")
+    label["idle"] = "idle, no window in front"; label["window"] = "an ordinary window in front"
+    label["waiting"] = "panel waiting, visible"; label["break"] = "workout prompt / break window"
+    printf "| state | RepBreak app | LoadScout + children | RepBreak total | RSS MB | wake-ups/s |"
+    for (i = 1; i <= np; i++) printf " %s |", p[i]
+    printf " total / best peer |\n|---|---|---|---|---|---|"
+    for (i = 1; i <= np; i++) printf "---|"
+    print "---|"
+    for (s = 1; s <= 4; s++) {
+      k = "repbreak" SUBSEP st[s]
+      if (!n[k]) { printf "| %s | not reached |\n", label[st[s]]; continue }
+      total = mean(cpu, k) + mean(ls, k)
+      printf "| %s | %.3f %% | %.3f %% | %.3f %% | %.0f | %.1f |", label[st[s]], mean(cpu, k), mean(ls, k), total,
+             mean(rss, k), mean(wake, k)
+      best = -1
+      for (i = 1; i <= np; i++) {
+        q = p[i] SUBSEP st[s]
+        if (!n[q]) { printf " — |"; continue }
+        printf " %.3f %% / %.0f MB / %.1f |", mean(cpu, q), mean(rss, q), mean(wake, q)
+        # The best peer of each figure on its own: the lowest CPU, the smallest memory, the fewest wake-ups.
+        if (best < 0 || mean(cpu, q) < best) best = mean(cpu, q)
+        if (!(st[s] in bestRss) || mean(rss, q) < bestRss[st[s]]) bestRss[st[s]] = mean(rss, q)
+        if (!(st[s] in bestWake) || mean(wake, q) < bestWake[st[s]]) bestWake[st[s]] = mean(wake, q)
+      }
+      if (best < 0) { print " — |"; continue }
+      cpuRatio = best > 0 ? sprintf("%.1f×", total / best) : "— (best peer 0 in the window)"
+      printf " CPU %s, RSS %.2f×, wake-ups %.1f× |\n", cpuRatio, mean(rss, k) / bestRss[st[s]],
+             mean(wake, k) / bestWake[st[s]]
+    }
+  }' "$results"
