@@ -16,6 +16,8 @@ class StatusItem {
     virtual bool hasButton() const = 0;
     //! Shows the named symbol as the icon; the description is what assistive technology reads.
     virtual void setImage(const std::string& symbolName, const std::string& accessibilityDescription) = 0;
+    //! What the item says when the pointer rests on it.
+    virtual void setToolTip(const std::string& text) = 0;
     //! Installs the menu, dropping the previous one.
     virtual void setMenu(Menu menu) = 0;
     //! The installed menu; null before the first setMenu().

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RepBreak/shell/SnoozeCalendar.h"
+#include "RepBreak/shell/SnoozeStore.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/UUID.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr std::string_view helpPage = "help/input-access.html";
+constexpr const char* activeSymbol = "dumbbell.fill";
+// The outline of the same symbol: the quieter icon while snoozed.
+constexpr const char* snoozedSymbol = "dumbbell";
 
 std::string repeated(std::string_view piece, int count) {
     std::string out;
@@ -111,6 +115,47 @@ void AppDelegate::applicationDidFinishLaunching() {
     detector->startMonitoring(0.5);
     console.print("✅ [Rep-Break] App initialized successfully");
     console.print("🎯 [Rep-Break] Monitoring: " + detector->targetApps.joined());
+    restoreSnooze();
+    startQuietWatch();
+}
+
+void AppDelegate::restoreSnooze() {
+    if (auto end = SnoozeStore(ports.settings).pending(ports.mainLoop.now())) {
+        snoozeUntil(*end);
+    }
+}
+
+void AppDelegate::startQuietWatch() {
+    if (!ports.quiet) {
+        return;
+    }
+    quietSubscription = ports.quiet->reason.subscribe([weak = weak_from_this()](const auto&) {
+        if (auto self = weak.lock()) {
+            self->quietChanged();
+        }
+    });
+    ports.quiet->start();
+}
+
+void AppDelegate::quietChanged() {
+    if (isQuiet()) {
+        updateStatus(ports.quiet->statusText());
+        // A panel that came up by itself steps aside; a pinned one or a workout stays.
+        if (panel && panel->isVisible.get() && !panel->wasManuallyOpened.get() &&
+            !panel->isInWorkoutMode.get()) {
+            panel->autoHide(true);
+        }
+        return;
+    }
+    if (detector && detector->currentApp.get() && detector->isInAITool.get()) {
+        updateStatus("In: " + *detector->currentApp.get());
+    } else {
+        updateStatus("Status: Idle");
+    }
+}
+
+void AppDelegate::updateEventStatus(std::string text) {
+    updateStatus(isQuiet() ? ports.quiet->statusText() : std::move(text));
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -119,6 +164,9 @@ void AppDelegate::applicationWillTerminate() {
     }
     if (snoozeTimer) {
         snoozeTimer->invalidate();
+    }
+    if (ports.quiet) {
+        ports.quiet->stop();
     }
     ports.console.print("👋 [Rep-Break] App terminated");
 }
@@ -193,7 +241,7 @@ void AppDelegate::setupVibeDetector() {
 
 void AppDelegate::setupFloatingPanel() {
     panel = std::make_shared<FloatingPanelController>(
-        FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens});
+        FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens, ports.activeWindow});
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto withPanel = [weak](void (*action)(FloatingPanelController&)) {
         return [weak, action] {
@@ -216,7 +264,7 @@ void AppDelegate::setupMenuBar() {
         ports.console.print("❌ FATAL: Menu Bar Button is nil. This usually means the App Sandbox is ON.");
         return;
     }
-    item->setImage("dumbbell.fill", "Rep-Break");
+    item->setImage(activeSymbol, "Rep-Break");
     item->setActionHandler([weak = weak_from_this()](const MenuItem& chosen) {
         if (auto self = weak.lock()) {
             self->perform(chosen);
@@ -240,6 +288,12 @@ void AppDelegate::setupNotifications() {
                 console.print("\u26A0\uFE0F [Rep-Break] Notification permission error: " + *error);
             }
         });
+    ports.notifications.setActionHandler(
+        [weak = weak_from_this()](const std::string& id, const std::string& key) {
+            if (auto self = weak.lock()) {
+                self->notificationActionInvoked(id, key);
+            }
+        });
 }
 
 void AppDelegate::sendWorkoutNotification() {
@@ -253,7 +307,13 @@ void AppDelegate::sendWorkoutNotification() {
     content.subtitle = "Time for a micro-workout!";
     content.body = "You've been waiting on AI for a while. Let's stretch!";
     content.playsDefaultSound = true;
-    ports.notifications.add(UUID::random(), content, [&console](const std::optional<std::string>& error) {
+    content.actions = {{"default", "Show Trainer"},
+                       {startWorkoutAction, "Start Workout"},
+                       {snoozeHourAction, "Snooze 1 Hour"}};
+    // A user back at the desk finds one notification, not one per workout missed.
+    content.replacing = lastNotification;
+    lastNotification = UUID::random();
+    ports.notifications.add(*lastNotification, content, [&console](const std::optional<std::string>& error) {
         if (error) {
             console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
         }
@@ -292,7 +352,10 @@ void AppDelegate::handleWaitingStarted(const std::string& app) {
         ports.console.print("😴 [Rep-Break] Snoozed - not showing panel");
         return;
     }
-    updateStatus("Waiting: " + app + "...");
+    updateEventStatus("Waiting: " + app + "...");
+    if (isQuiet()) {
+        return;
+    }
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
             self.panel->showAutomatically();
@@ -303,9 +366,9 @@ void AppDelegate::handleWaitingStarted(const std::string& app) {
 void AppDelegate::handleWaitingStopped() {
     const auto& app = detector->currentApp.get();
     if (app && detector->isInAITool.get()) {
-        updateStatus("In: " + *app);
+        updateEventStatus("In: " + *app);
     } else {
-        updateStatus("Status: Idle");
+        updateEventStatus("Status: Idle");
     }
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
@@ -315,7 +378,7 @@ void AppDelegate::handleWaitingStopped() {
 }
 
 void AppDelegate::handleAppExited() {
-    updateStatus("Status: Idle");
+    updateEventStatus("Status: Idle");
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
             self.panel->autoHide(true);
@@ -328,6 +391,9 @@ void AppDelegate::handleWorkoutTriggered() {
         return;
     }
     ports.console.print(workoutBox());
+    if (isQuiet()) {
+        return;
+    }
     sendWorkoutNotification();
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
@@ -375,11 +441,16 @@ void AppDelegate::hidePanel() {
 }
 
 void AppDelegate::snooze(int minutes) {
+    Seconds length(minutes * 60.0);
+    snoozeUntil(ports.mainLoop.now() + std::chrono::duration_cast<Instant::duration>(length));
+}
+
+void AppDelegate::snoozeUntil(Instant end) {
     if (snoozeTimer) {
         snoozeTimer->invalidate();
     }
-    Seconds length(minutes * 60.0);
-    snoozeEnd = ports.mainLoop.now() + std::chrono::duration_cast<Instant::duration>(length);
+    snoozeEnd = end;
+    SnoozeStore(ports.settings).save(end);
     // A wall-clock deadline, so that a suspend does not stretch the snooze.
     snoozeTimer = ports.mainLoop.scheduleAt(*snoozeEnd, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
@@ -393,6 +464,10 @@ void AppDelegate::snooze(int minutes) {
     ports.console.print("😴 [Rep-Break] Snoozed until " + until);
     rebuildMenu();
     updateStatus("Snoozed until " + until);
+    if (item && item->hasButton()) {
+        item->setImage(snoozedSymbol, "Rep-Break");
+        item->setToolTip("Snoozed until " + until);
+    }
 }
 
 void AppDelegate::snoozeUntilTomorrow() {
@@ -410,9 +485,14 @@ void AppDelegate::resumeFromSnooze() {
         snoozeTimer.reset();
     }
     snoozeEnd.reset();
+    SnoozeStore(ports.settings).clear();
     ports.console.print("\u2600\uFE0F [Rep-Break] Resumed from snooze");
     rebuildMenu();
     updateStatus("Status: Active");
+    if (item && item->hasButton()) {
+        item->setImage(activeSymbol, "Rep-Break");
+        item->setToolTip("Rep-Break");
+    }
 }
 
 void AppDelegate::setWorkoutDuration(int tag) {
@@ -425,6 +505,47 @@ void AppDelegate::setWorkoutDuration(int tag) {
 
 void AppDelegate::quitApp() {
     ports.application.terminate();
+}
+
+bool AppDelegate::activateAction(const std::string& name, std::optional<int> minutes) {
+    using Action = void (*)(AppDelegate&, int);
+    static constexpr std::pair<std::string_view, Action> actions[] = {
+        {"show-trainer", [](AppDelegate& self, int) { self.showPanel(); }},
+        {"hide-trainer", [](AppDelegate& self, int) { self.hidePanel(); }},
+        {"snooze", [](AppDelegate& self, int length) { self.snooze(length); }},
+        {"snooze-until-tomorrow", [](AppDelegate& self, int) { self.snoozeUntilTomorrow(); }},
+        {"resume", [](AppDelegate& self, int) { self.resumeFromSnooze(); }},
+        {"quit", [](AppDelegate& self, int) { self.quitApp(); }},
+    };
+    for (auto [known, action] : actions) {
+        if (known != name) {
+            continue;
+        }
+        bool needsMinutes = known == "snooze";
+        if (needsMinutes && (!minutes || *minutes < 1)) {
+            return false;
+        }
+        std::string shown = needsMinutes ? name + " " + std::to_string(*minutes) : name;
+        ports.console.print("\U0001F4E8 [Rep-Break] Action from another process: " + shown);
+        action(*this, minutes.value_or(0));
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {
+    if (identifier != lastNotification) {
+        return;
+    }
+    ports.console.print("\U0001F514 [Rep-Break] Notification action: " + key);
+    if (key == snoozeHourAction) {
+        snooze60();
+        return;
+    }
+    if (key == startWorkoutAction && panel) {
+        panel->enterWorkoutMode();
+    }
+    showPanel();
 }
 
 void AppDelegate::workoutDurationSettingChanged(double seconds) {

@@ -1,8 +1,14 @@
 #include "RepBreak/shell/SettingsView.h"
 
+#include <QCheckBox>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,13 +30,28 @@ QFont mono(QFont::Weight weight, qreal scale) {
 }  // namespace
 
 SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(double)> onChange,
-                           QWidget* parent)
-    : QWidget(parent), setting(setting), onChange(std::move(onChange)) {
+                           AutostartEntry* autostart, QWidget* parent)
+    : QWidget(parent), setting(setting), onChange(std::move(onChange)), autostart(autostart) {
     setWindowTitle("Rep-Break Settings");
-    setFixedSize(350, 180);
+    form = new QVBoxLayout(this);
+    // The window is as large as its contents ask, and no smaller.
+    form->setSizeConstraint(QLayout::SetMinimumSize);
+    form->addWidget(workoutSection());
+    if (autostart) {
+        form->addWidget(loginSection());
+    }
+    form->addWidget(aboutSection());
+    form->addStretch(1);
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::Cancel), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
 
+QGroupBox* SettingsView::workoutSection() {
     auto* workout = new QGroupBox("Workout Settings");
-    auto* workoutLayout = new QVBoxLayout(workout);
+    auto* layout = new QVBoxLayout(workout);
     durationLabel = new QLabel;
     durationLabel->setFont(mono(QFont::Normal, 1.0));
     durationSlider = new QSlider(Qt::Horizontal);
@@ -39,22 +60,9 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
     durationSlider->setSingleStep(1);
     durationSlider->setPageStep(1);
     durationSlider->setTickPosition(QSlider::TicksBelow);
-    workoutLayout->addWidget(durationLabel);
-    workoutLayout->addWidget(durationSlider);
-
-    auto* about = new QGroupBox("About");
-    auto* aboutLayout = new QVBoxLayout(about);
-    auto* version = new QLabel("Rep-Break v1.0");
-    version->setFont(mono(QFont::Normal, 1.0));
-    auto* motto = new QLabel("Developer fitness for the vibe coding era");
-    motto->setFont(mono(QFont::Normal, 0.85));
-    motto->setForegroundRole(QPalette::PlaceholderText);
-    aboutLayout->addWidget(version);
-    aboutLayout->addWidget(motto);
-
-    auto* form = new QVBoxLayout(this);
-    form->addWidget(workout);
-    form->addWidget(about);
+    durationSlider->setMinimumWidth(240);
+    layout->addWidget(durationLabel);
+    layout->addWidget(durationSlider);
 
     double stored = setting.value();
     durationSlider->setValue(static_cast<int>(
@@ -68,6 +76,65 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
             this->onChange(seconds);
         }
     });
+    return workout;
+}
+
+QGroupBox* SettingsView::loginSection() {
+    auto* login = new QGroupBox("Desktop");
+    auto* layout = new QVBoxLayout(login);
+    loginSwitch = new QCheckBox("Start at login");
+    loginSwitch->setChecked(autostart->isEnabled());
+    loginSwitch->setToolTip(QString::fromStdString(autostart->path().string()));
+    loginProblem = new QLabel;
+    loginProblem->setWordWrap(true);
+    loginProblem->hide();
+    layout->addWidget(loginSwitch);
+    layout->addWidget(loginProblem);
+    QObject::connect(loginSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        std::optional<std::string> problem = this->autostart->setEnabled(on);
+        loginProblem->setText(problem
+                                  ? QString::fromStdString("Could not change " +
+                                                           this->autostart->path().string() + ": " + *problem)
+                                  : QString());
+        loginProblem->setVisible(problem.has_value());
+        QSignalBlocker quiet(loginSwitch);
+        loginSwitch->setChecked(this->autostart->isEnabled());
+    });
+    return login;
+}
+
+QGroupBox* SettingsView::aboutSection() {
+    auto* about = new QGroupBox("About");
+    auto* layout = new QVBoxLayout(about);
+    auto* version = new QLabel("Rep-Break v1.0");
+    version->setFont(mono(QFont::Normal, 1.0));
+    auto* motto = new QLabel("Developer fitness for the vibe coding era");
+    motto->setFont(mono(QFont::Normal, 0.85));
+    motto->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(version);
+    layout->addWidget(motto);
+    return about;
+}
+
+void SettingsView::addSection(QGroupBox* section) {
+    // Above "About" and the closing stretch.
+    form->insertWidget(form->count() - 2, section);
+}
+
+void SettingsView::present() {
+    adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        QRect area = screen->availableGeometry();
+        QSize size = this->size();
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void SettingsView::showValue(double seconds) {

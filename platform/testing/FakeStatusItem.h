@@ -16,6 +16,7 @@ class FakeStatusItem final : public StatusItem {
         imageSymbol = symbolName;
         imageDescription = accessibilityDescription;
     }
+    void setToolTip(const std::string& text) override { toolTip = text; }
     void setMenu(Menu newMenu) override {
         installed = std::move(newMenu);
         ++menusInstalled;
@@ -60,6 +61,7 @@ class FakeStatusItem final : public StatusItem {
     bool withButton;
     std::optional<std::string> imageSymbol;
     std::optional<std::string> imageDescription;
+    std::optional<std::string> toolTip;
     std::optional<Menu> installed;
     int menusInstalled = 0;
     ActionHandler onAction;

@@ -40,6 +40,12 @@ void QtStatusItem::setImage(const std::string& symbolName, const std::string& ac
     tray->show();
 }
 
+void QtStatusItem::setToolTip(const std::string& text) {
+    if (tray) {
+        tray->setToolTip(QString::fromStdString(text));
+    }
+}
+
 void QtStatusItem::setMenu(Menu newMenu) {
     if (!tray) {
         return;

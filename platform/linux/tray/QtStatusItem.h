@@ -21,6 +21,7 @@ class QtStatusItem final : public StatusItem {
 
     bool hasButton() const override;
     void setImage(const std::string& symbolName, const std::string& accessibilityDescription) override;
+    void setToolTip(const std::string& text) override;
     void setMenu(Menu menu) override;
     const Menu* menu() const override { return model ? &*model : nullptr; }
     void setItemTitle(int tag, const std::string& title) override;
