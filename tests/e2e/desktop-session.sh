@@ -1,6 +1,6 @@
 # Sourced by the end-to-end scripts: a private desktop session (Xvfb, openbox, an XEmbed tray, a
 # notification daemon and a session bus whose service folder is given), started and stopped by PID.
-# Needs: $work (an empty temp folder). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
+# Needs: $work (an empty temp folder); $session_screen may give the screen's size (1280x800x24). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
 # The bus listens on a fixed socket, so a restarted one (session_restart_bus) has the same address.
 
 session_pids=()
@@ -38,7 +38,7 @@ session_start() {  # service-folder
   export XDG_RUNTIME_DIR=$work/run XDG_SESSION_TYPE=x11 LANG=C.UTF-8 LC_ALL=C.UTF-8
   unset WAYLAND_DISPLAY
 
-  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 9 -screen 0 "${session_screen:-1280x800x24}" -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
   session_pids+=($!)
   wait_for 10 test -s "$work/display" || session_fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$work/display")

@@ -10,6 +10,7 @@
 #include "RepBreak/shell/TrainerViewFactory.h"
 #include "platform/Lazy.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeActiveWindow.h"
 #include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeApplication.h"
 #include "platform/testing/FakeBundle.h"
@@ -49,7 +50,7 @@ struct ShellHarness {
     std::shared_ptr<AppDelegate> makeDelegate() {
         delegate = AppDelegate::create({loop, console, application, trust, statusBar, notifications, alerts,
                                         bundle, workspace, input, settings, timeFormatter, windows, screens,
-                                        trainerViews, processMonitor});
+                                        trainerViews, processMonitor, quiet, activeWindow});
         return delegate;
     }
     //! A launched delegate with the launch output taken away.
@@ -83,5 +84,8 @@ struct ShellHarness {
         Lazy<ProcessMonitorClient>>([this] {
         return ProcessMonitorClient::create({loop, console, connector}, "dev.repbreak.RepBreak.LoadScout");
     });
+    //! Set before makeDelegate() to give the delegate a quiet watch and the active window.
+    std::shared_ptr<QuietMonitor> quiet;
+    ActiveWindow* activeWindow = nullptr;
     std::shared_ptr<AppDelegate> delegate;
 };
