@@ -61,7 +61,15 @@ class PrivateSession {
         QDir(folder.path()).mkpath("dunst");
         QFile rc(folder.filePath("dunst/dunstrc"));
         EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
-        rc.write("[global]\nstack_duplicates = false\nnotification_limit = 0\n");
+        // The context menu's "user" picks the snooze action from the list dunst offers.
+        QFile pick(folder.filePath("pick"));
+        EXPECT_TRUE(pick.open(QIODevice::WriteOnly));
+        pick.write("#!/bin/sh\ngrep -m1 'Snooze 1 Hour'\n");
+        pick.close();
+        pick.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        rc.write(("[global]\nstack_duplicates = false\nnotification_limit = 0\ndmenu = " +
+                  folder.filePath("pick") + "\n")
+                     .toUtf8());
         rc.close();
         startBus();
         if (withDaemon) {
@@ -165,7 +173,7 @@ struct NotifyingShell {
     FreedesktopNotifications notifications;
 };
 
-TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
+TEST(NotificationsOnDunst, TwoTriggersLeaveOneNotification) {
     PrivateSession session(true);
     NotifyingShell shell(session.address);
     EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
@@ -178,15 +186,26 @@ TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
         EXPECT_EQ(identifier.size(), 36u);
         ids.insert(id);
     }
-    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids.size(), 1u) << "the second replaced the first";
     EXPECT_TRUE(waitUntil([&] {
-        return session.dunstctl({"count", "displayed"}) == "2";
+        return session.dunstctl({"count", "displayed"}) == "1";
     })) << session.dunstctl({"count", "displayed"}).toStdString();
     // dunst has no sound capability: the sound is played here instead.
     EXPECT_TRUE(waitUntil([&] { return shell.notifications.soundsPlayedHere() == 2; }));
     for (const auto& entry : shell.h.console.entries()) {
         EXPECT_EQ(entry.find("Failed to show notification"), std::string::npos) << entry;
     }
+}
+
+TEST(NotificationsOnDunst, TheSnoozeActionChosenInDunstsMenuSnoozes) {
+    PrivateSession session(true);
+    NotifyingShell shell(session.address);
+    EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
+    shell.trigger();
+    ASSERT_TRUE(waitUntil([&] { return session.dunstctl({"count", "displayed"}) == "1"; }));
+    session.dunstctl({"context"});
+    EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification action: snooze-1-hour"));
+    EXPECT_TRUE(shell.printed("😴 [Rep-Break] Snoozed until 15:05"));
 }
 
 TEST(NotificationsOnDunst, AfterTheBusRestartsTheNextNotificationReachesTheNewServer) {

@@ -78,9 +78,27 @@ void FreedesktopNotifications::withCapabilities(std::function<void(const QString
 void FreedesktopNotifications::add(const std::string& identifier, const Content& content,
                                    AddCompletion completion) {
     listen();
-    withCapabilities([this, identifier, content, completion](const QStringList& available) {
-        notify(identifier, content, available, completion);
+    // One request at a time, so a replacement knows the id of the notification it replaces.
+    queued.push_back([this, identifier, content, completion] {
+        withCapabilities([this, identifier, content, completion](const QStringList& available) {
+            notify(identifier, content, available, [this, completion](std::optional<std::string> error) {
+                completion(std::move(error));
+                sending = false;
+                sendNext();
+            });
+        });
     });
+    sendNext();
+}
+
+void FreedesktopNotifications::sendNext() {
+    if (sending || queued.empty()) {
+        return;
+    }
+    sending = true;
+    auto next = std::move(queued.front());
+    queued.pop_front();
+    next();
 }
 
 void FreedesktopNotifications::notify(const std::string& identifier, const Content& content,

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +44,7 @@ class FreedesktopNotifications final : public Notifications {
     void notify(const std::string& identifier, const Content& content, const QStringList& available,
                 AddCompletion completion);
     void playSound();
+    void sendNext();
     void listen();
     void actionInvoked(uint id, const QString& key);
     void closed(uint id);
@@ -56,6 +59,8 @@ class FreedesktopNotifications final : public Notifications {
     ActionHandler onAction;
     std::unique_ptr<NotificationSignalRelay> relay;
     QString listeningOn;
+    std::deque<std::function<void()>> queued;
+    bool sending = false;
     ca_context* sounds = nullptr;
     int soundsPlayed = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
