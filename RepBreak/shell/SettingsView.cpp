@@ -128,6 +128,8 @@ void SettingsView::present() {
         screen = QGuiApplication::primaryScreen();
     }
     if (screen) {
+        // Qt keeps a window on the screen it was made for; tell it which one first.
+        setScreen(screen);
         QRect area = screen->availableGeometry();
         QSize size = this->size();
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
