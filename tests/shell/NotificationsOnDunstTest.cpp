@@ -12,6 +12,7 @@
 
 #include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "platform/linux/quiet/DesktopDoNotDisturb.h"
 #include "tests/shell/ShellHarness.h"
 
 namespace {
@@ -240,6 +241,67 @@ TEST(NotificationsOnDunst, WithoutAServerTheErrorsAreLoggedAndThePanelStillShows
     EXPECT_TRUE(shell.printed("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + unknown));
     EXPECT_TRUE(shell.printed("\u26A1\uFE0F [Rep-Break] Trainer panel activated (automatically)"));
     EXPECT_TRUE(shell.h.panel().isVisible.get());
+}
+
+//! Runs a command line tool on the session, with GSettings kept in a key file of the session's folder.
+void runOn(PrivateSession& session, const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", session.address);
+    environment.insert("XDG_CONFIG_HOME", session.folder.path());
+    environment.insert("GSETTINGS_BACKEND", "keyfile");
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    ASSERT_TRUE(tool.waitForFinished(5000)) << program.toStdString() << " did not run";
+    ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << ": "
+                                  << tool.readAllStandardError().toStdString();
+}
+
+TEST(DoNotDisturb, DunstXfceAndGnomeEachTurnItOnAndOff) {
+    PrivateSession session(true);
+    // GSettings picks its backend once per process: the key file here, written by gsettings below.
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", session.folder.path().toUtf8());
+    DesktopDoNotDisturb dnd(session.address);
+    auto becomes = [&](std::optional<std::string> expected) {
+        return waitUntil([&] { return dnd.activeSource() == expected; });
+    };
+    QProcess xfconfd;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", session.address);
+    environment.insert("XDG_CONFIG_HOME", session.folder.path());
+    xfconfd.setProcessEnvironment(environment);
+    xfconfd.start("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", {});
+    ASSERT_TRUE(xfconfd.waitForStarted(5000)) << "xfconfd is missing (package xfconf)";
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.connection->interface()->isServiceRegistered("org.xfce.Xfconf").value(); }));
+    QThread::msleep(300);
+    EXPECT_TRUE(becomes(std::nullopt));
+
+    struct Source {
+        std::string name;
+        QString program;
+        QStringList on, off;
+    };
+    const Source sources[] = {
+        {"dunst", "dunstctl", {"set-paused", "true"}, {"set-paused", "false"}},
+        {"Xfce",
+         "xfconf-query",
+         {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-n", "-t", "bool", "-s", "true"},
+         {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-s", "false"}},
+        {"GNOME",
+         "gsettings",
+         {"set", "org.gnome.desktop.notifications", "show-banners", "false"},
+         {"set", "org.gnome.desktop.notifications", "show-banners", "true"}},
+    };
+    for (const auto& source : sources) {
+        runOn(session, source.program, source.on);
+        EXPECT_TRUE(becomes(source.name)) << source.name << ": " << dnd.activeSource().value_or("off");
+        runOn(session, source.program, source.off);
+        EXPECT_TRUE(becomes(std::nullopt)) << source.name << ": " << dnd.activeSource().value_or("off");
+    }
+    xfconfd.terminate();
+    xfconfd.waitForFinished(3000);
 }
 
 }  // namespace

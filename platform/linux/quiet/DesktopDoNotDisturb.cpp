@@ -36,7 +36,7 @@ QDBusMessage callFor(int source) {
 
 }  // namespace
 
-DesktopDoNotDisturb::DesktopDoNotDisturb() {
+DesktopDoNotDisturb::DesktopDoNotDisturb(const QString& busAddress) : bus("repbreak-quiet", busAddress) {
     // GSettings aborts on a schema that is not installed, so look it up first.
     GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
     GSettingsSchema* schema =

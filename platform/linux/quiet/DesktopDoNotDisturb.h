@@ -16,7 +16,8 @@ typedef struct _GSettings GSettings;
 // each call answers from the last reads and starts the next ones. Nothing is started on the bus.
 class DesktopDoNotDisturb final : public DoNotDisturb {
   public:
-    DesktopDoNotDisturb();
+    //! `busAddress` empty: the session bus of DBUS_SESSION_BUS_ADDRESS.
+    explicit DesktopDoNotDisturb(const QString& busAddress = QString());
     ~DesktopDoNotDisturb() override;
     DesktopDoNotDisturb(const DesktopDoNotDisturb&) = delete;
     DesktopDoNotDisturb& operator=(const DesktopDoNotDisturb&) = delete;
@@ -28,7 +29,7 @@ class DesktopDoNotDisturb final : public DoNotDisturb {
     void read(Source source);
 
     GSettings* gnome = nullptr;
-    SessionBusLink bus{"repbreak-quiet"};
+    SessionBusLink bus;
     std::array<bool, busSources> isOn{};
     std::array<bool, busSources> inFlight{};
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
