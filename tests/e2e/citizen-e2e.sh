@@ -143,7 +143,15 @@ icon_shot icon-restarted
 gdbus call --session --dest dev.repbreak.RepBreak --object-path /dev/repbreak/RepBreak \
   --method org.freedesktop.Application.ActivateAction resume '[]' '{}' >/dev/null || fail "gdbus resume"
 wait_for 5 logged "☀️ [Rep-Break] Resumed from snooze" || fail "not resumed"
+gdbus call --session --dest dev.repbreak.RepBreak --object-path /dev/repbreak/RepBreak \
+  --method org.freedesktop.Application.ActivateAction snooze '[<30>]' '{}' >/dev/null || fail "gdbus snooze"
+wait_for 5 logged "📨 [Rep-Break] Action from another process: snooze 30" || fail "gdbus snooze not taken"
 [[ $("$repbreak" --snooze 5) == "Rep-Break: snoozed for 5 minutes" ]] || fail "--snooze 5"
+# The launcher's right-click "Snooze 1 Hour" runs its action's Exec line.
+entry=$work/prefix/share/applications/dev.repbreak.RepBreak.desktop
+grep -qx "Actions=show-trainer;snooze-1-hour;" "$entry" || fail "no actions in the desktop entry"
+exec_line=$(awk '/^\[Desktop Action snooze-1-hour\]/ {found=1} found && /^Exec=/ {sub(/^Exec=/, ""); print; exit}' "$entry")
+[[ $($exec_line) == "Rep-Break: snoozed for 60 minutes" ]] || fail "the launcher's Snooze 1 Hour: $exec_line"
 [[ $("$repbreak" --resume) == "Rep-Break: resumed" ]] || fail "--resume"
 
 # --- Quiet while dunst is paused: the wait and the workout run and log, nothing pops up or notifies.
