@@ -92,24 +92,38 @@ std::string executablePath(const char* fallback) {
     return error ? std::string(fallback) : self.string();
 }
 
-int runApplication(int argc, char** argv) {
-    QApplication qtApplication(argc, argv);
+// No display name: Qt would append it to every window title ("Rep-Break Settings — Rep-Break").
+void nameApplication() {
     QApplication::setApplicationName("RepBreak");
     QApplication::setOrganizationName("RepBreak");
     QApplication::setApplicationVersion(REPBREAK_VERSION);
     QApplication::setDesktopFileName(REPBREAK_BUNDLE_IDENTIFIER);
+}
 
-    ApplicationBus applicationBus(REPBREAK_BUNDLE_IDENTIFIER);
-    std::shared_ptr<AppDelegate> delegate;
+//! Takes the bus name for `delegate`'s actions; true when another instance holds it and was asked to show
+//! its trainer instead.
+bool handedOver(ApplicationBus& applicationBus, std::shared_ptr<AppDelegate>& delegate) {
     auto claim = applicationBus.claim([&delegate](const std::string& action, std::optional<int> minutes) {
         return delegate && delegate->activateAction(action, minutes);
     });
-    if (claim == ApplicationBus::Claim::taken) {
-        bool shown = ApplicationBus::send(REPBREAK_BUNDLE_IDENTIFIER, "show-trainer", std::nullopt) ==
-                     ApplicationBus::Delivery::done;
-        std::cout << (shown ? "Rep-Break is already running: showing its trainer"
-                            : "Rep-Break is already running")
-                  << std::endl;
+    if (claim != ApplicationBus::Claim::taken) {
+        return false;
+    }
+    bool shown = ApplicationBus::send(REPBREAK_BUNDLE_IDENTIFIER, "show-trainer", std::nullopt) ==
+                 ApplicationBus::Delivery::done;
+    std::cout << (shown ? "Rep-Break is already running: showing its trainer"
+                        : "Rep-Break is already running")
+              << std::endl;
+    return true;
+}
+
+int runApplication(int argc, char** argv) {
+    QApplication qtApplication(argc, argv);
+    nameApplication();
+
+    ApplicationBus applicationBus(REPBREAK_BUNDLE_IDENTIFIER);
+    std::shared_ptr<AppDelegate> delegate;
+    if (handedOver(applicationBus, delegate)) {
         return 0;
     }
 
@@ -120,7 +134,7 @@ int runApplication(int argc, char** argv) {
     std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
 
     const char* display = std::getenv("DISPLAY");
-    std::optional<std::string> displayName = display ? std::optional<std::string>(display) : std::nullopt;
+    auto displayName = display ? std::optional<std::string>(display) : std::nullopt;
     std::unique_ptr<X11Workspace> workspace = X11Workspace::fromEnvironment();
     bool waylandSession = std::getenv("WAYLAND_DISPLAY") != nullptr;
     std::unique_ptr<InputMonitors> inputMonitors =
