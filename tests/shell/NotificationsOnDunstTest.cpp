@@ -262,6 +262,7 @@ TEST(DoNotDisturb, DunstXfceAndGnomeEachTurnItOnAndOff) {
     // GSettings picks its backend once per process: the key file here, written by gsettings below.
     qputenv("GSETTINGS_BACKEND", "keyfile");
     qputenv("XDG_CONFIG_HOME", session.folder.path().toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     DesktopDoNotDisturb dnd(session.address);
     auto becomes = [&](std::optional<std::string> expected) {
         return waitUntil([&] { return dnd.activeSource() == expected; });

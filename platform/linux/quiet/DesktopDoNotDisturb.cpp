@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <cstdlib>
 #include <gio/gio.h>
 
 namespace {
@@ -34,9 +35,19 @@ QDBusMessage callFor(int source) {
     }
 }
 
+//! GNOME's switch means something only under GNOME Shell; elsewhere GSettings (through dconf) would put a
+//! GDBus connection on the session bus that ends the process with SIGTERM once that bus goes away.
+bool onGnome() {
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return desktops && QString(desktops).split(':').contains("GNOME", Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 DesktopDoNotDisturb::DesktopDoNotDisturb(const QString& busAddress) : bus("repbreak-quiet", busAddress) {
+    if (!onGnome()) {
+        return;
+    }
     // GSettings aborts on a schema that is not installed, so look it up first.
     GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
     GSettingsSchema* schema =

@@ -11,9 +11,10 @@
 
 typedef struct _GSettings GSettings;
 
-// Do Not Disturb as GNOME (show-banners off), KDE (Inhibited on the notification server), dunst
-// (paused) and Xfce (xfce4-notifyd's do-not-disturb in xfconf) keep it. The bus is read asynchronously:
-// each call answers from the last reads and starts the next ones. Nothing is started on the bus.
+// Do Not Disturb as GNOME (show-banners off, read under GNOME only), KDE (Inhibited on the notification
+// server), dunst (paused) and Xfce (xfce4-notifyd's do-not-disturb in xfconf) keep it. The bus is read
+// asynchronously: each call answers from the last reads and starts the next ones. Nothing is started on the
+// bus.
 class DesktopDoNotDisturb final : public DoNotDisturb {
   public:
     //! `busAddress` empty: the session bus of DBUS_SESSION_BUS_ADDRESS.
