@@ -7,7 +7,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-shots=$build/e2e-screenshots/citizen
+shots=$build/e2e-screenshots-citizen
 rm -rf "$shots" && mkdir -p "$shots"
 work=$(mktemp -d /tmp/repbreak-citizen.XXXXXX)
 source "$here/desktop-session.sh"
