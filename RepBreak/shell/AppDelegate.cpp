@@ -147,7 +147,9 @@ void AppDelegate::quietChanged() {
         }
         return;
     }
-    if (detector && detector->currentApp.get() && detector->isInAITool.get()) {
+    if (snoozeEnd) {
+        updateStatus("Snoozed until " + snoozeEndText());
+    } else if (detector && detector->currentApp.get() && detector->isInAITool.get()) {
         updateStatus("In: " + *detector->currentApp.get());
     } else {
         updateStatus("Status: Idle");

@@ -77,6 +77,15 @@ TEST(Quiet, OneLineEachWayAndTheWiringStaysQuietMeanwhile) {
     EXPECT_EQ(h.statusLine(), "Status: Idle");
     h.fire([](VibeDetector& d) { d.onWorkoutTriggered(); });
     EXPECT_EQ(h.notifications.requests.size(), 1u);
+
+    // Quiet ending during a snooze gives the status line back to the snooze.
+    h.delegate->snooze(15);
+    h.dnd.source = "GNOME";
+    h.after(Seconds(1.0));
+    EXPECT_EQ(h.statusLine(), "Quiet: Do Not Disturb (GNOME)");
+    h.dnd.source.reset();
+    h.after(Seconds(1.0));
+    EXPECT_EQ(h.statusLine(), "Snoozed until 14:20");
 }
 
 TEST(Quiet, APinnedPanelStaysAndAnAutomaticOneStepsAside) {
