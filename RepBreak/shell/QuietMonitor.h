@@ -22,7 +22,7 @@ class QuietMonitor {
         DoNotDisturb& doNotDisturb;
         ActiveWindow& activeWindow;
     };
-    static constexpr Seconds checkInterval{1.0};
+    static constexpr Seconds checkInterval{2.0};
 
     explicit QuietMonitor(Ports ports) : ports(ports) {}
 

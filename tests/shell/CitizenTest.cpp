@@ -55,7 +55,7 @@ TEST(Quiet, OneLineEachWayAndTheWiringStaysQuietMeanwhile) {
     CitizenHarness h;
     h.launch();
     h.dnd.source = "dunst";
-    EXPECT_EQ(h.after(Seconds(1.0)),
+    EXPECT_EQ(h.after(Seconds(2.0)),
               Lines{"🔕 [Rep-Break] Quiet: Do Not Disturb (dunst) - no pop-ups, notifications or sounds"});
     EXPECT_EQ(h.statusLine(), "Quiet: Do Not Disturb (dunst)");
 
@@ -69,11 +69,11 @@ TEST(Quiet, OneLineEachWayAndTheWiringStaysQuietMeanwhile) {
     // Another reason while quiet changes the status line only.
     h.dnd.source.reset();
     h.window.window = ActiveWindow::Window{true, std::nullopt};
-    EXPECT_EQ(h.after(Seconds(1.0)), Lines{});
+    EXPECT_EQ(h.after(Seconds(2.0)), Lines{});
     EXPECT_EQ(h.statusLine(), "Quiet: fullscreen window");
 
     h.window.window->isFullscreen = false;
-    EXPECT_EQ(h.after(Seconds(1.0)), Lines{"🔔 [Rep-Break] Quiet ended - pop-ups and notifications are back"});
+    EXPECT_EQ(h.after(Seconds(2.0)), Lines{"🔔 [Rep-Break] Quiet ended - pop-ups and notifications are back"});
     EXPECT_EQ(h.statusLine(), "Status: Idle");
     h.fire([](VibeDetector& d) { d.onWorkoutTriggered(); });
     EXPECT_EQ(h.notifications.requests.size(), 1u);
@@ -81,10 +81,10 @@ TEST(Quiet, OneLineEachWayAndTheWiringStaysQuietMeanwhile) {
     // Quiet ending during a snooze gives the status line back to the snooze.
     h.delegate->snooze(15);
     h.dnd.source = "GNOME";
-    h.after(Seconds(1.0));
+    h.after(Seconds(2.0));
     EXPECT_EQ(h.statusLine(), "Quiet: Do Not Disturb (GNOME)");
     h.dnd.source.reset();
-    h.after(Seconds(1.0));
+    h.after(Seconds(2.0));
     EXPECT_EQ(h.statusLine(), "Snoozed until 14:20");
 }
 
@@ -94,16 +94,16 @@ TEST(Quiet, APinnedPanelStaysAndAnAutomaticOneStepsAside) {
     h.fire([](VibeDetector& d) { d.onWaitingStarted("kitty"); });
     ASSERT_TRUE(h.panel().isVisible.get());
     h.window.window = ActiveWindow::Window{true, std::nullopt};
-    EXPECT_EQ(h.after(Seconds(1.0)),
+    EXPECT_EQ(h.after(Seconds(2.0)),
               (Lines{"🔕 [Rep-Break] Quiet: fullscreen window - no pop-ups, notifications or sounds",
                      "💤 [Rep-Break] Trainer panel deactivated"}));
 
     h.delegate->showPanel();
     h.settle();
     h.window.window->isFullscreen = false;
-    h.after(Seconds(1.0));
+    h.after(Seconds(2.0));
     h.window.window->isFullscreen = true;
-    h.after(Seconds(1.0));
+    h.after(Seconds(2.0));
     EXPECT_TRUE(h.panel().isVisible.get());
     EXPECT_TRUE(h.panel().wasManuallyOpened.get());
 }

@@ -296,6 +296,11 @@ TEST(DoNotDisturb, DunstXfceAndGnomeEachTurnItOnAndOff) {
          {"set", "org.gnome.desktop.notifications", "show-banners", "true"}},
     };
     for (const auto& source : sources) {
+        if (source.name != "dunst" && session.dunst.state() != QProcess::NotRunning) {
+            // Xfce's switch belongs to xfce4-notifyd, which is no server dunst runs beside.
+            session.dunst.terminate();
+            session.dunst.waitForFinished(3000);
+        }
         runOn(session, source.program, source.on);
         EXPECT_TRUE(becomes(source.name)) << source.name << ": " << dnd.activeSource().value_or("off");
         runOn(session, source.program, source.off);

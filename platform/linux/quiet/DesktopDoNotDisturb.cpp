@@ -68,19 +68,55 @@ DesktopDoNotDisturb::~DesktopDoNotDisturb() {
 }
 
 std::optional<std::string> DesktopDoNotDisturb::activeSource() {
-    for (int source = 0; source < busSources; ++source) {
-        read(static_cast<Source>(source));
+    // The server rarely changes; asking which one runs every 30th check keeps the bus quiet.
+    if (checks++ % 30 == 0) {
+        identifyServer();
     }
+    Source wanted = sourceForServer();
+    for (int source = 0; source < busSources; ++source) {
+        if (source != wanted) {
+            isOn[source] = false;
+        }
+    }
+    read(wanted);
     if (gnome && !g_settings_get_boolean(gnome, "show-banners")) {
         return "GNOME";
     }
     static constexpr const char* names[] = {"KDE", "dunst", "Xfce"};
-    for (int source = 0; source < busSources; ++source) {
-        if (isOn[source]) {
-            return names[source];
-        }
+    return isOn[wanted] ? std::optional<std::string>(names[wanted]) : std::nullopt;
+}
+
+DesktopDoNotDisturb::Source DesktopDoNotDisturb::sourceForServer() const {
+    if (server == "dunst") {
+        return dunst;
     }
-    return std::nullopt;
+    if (server == "Plasma" || server.startsWith("KDE")) {
+        return kde;
+    }
+    return xfce;
+}
+
+void DesktopDoNotDisturb::identifyServer() {
+    if (identifying) {
+        return;
+    }
+    identifying = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications,
+                                                       "GetServerInformation");
+    call.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, weak = std::weak_ptr<bool>(alive)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         if (!weak.lock()) {
+                             return;
+                         }
+                         identifying = false;
+                         QDBusMessage reply = done->reply();
+                         bool answered =
+                             reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+                         server = answered ? reply.arguments().first().toString() : QString();
+                     });
 }
 
 void DesktopDoNotDisturb::read(Source source) {

@@ -12,9 +12,9 @@
 typedef struct _GSettings GSettings;
 
 // Do Not Disturb as GNOME (show-banners off, read under GNOME only), KDE (Inhibited on the notification
-// server), dunst (paused) and Xfce (xfce4-notifyd's do-not-disturb in xfconf) keep it. The bus is read
-// asynchronously: each call answers from the last reads and starts the next ones. Nothing is started on the
-// bus.
+// server), dunst (paused) and Xfce (xfce4-notifyd's do-not-disturb in xfconf) keep it. Only the switch of
+// the running notification server is read (Xfce's when it is neither dunst nor KDE's), asynchronously:
+// each call answers from the last read and starts the next. Nothing is started on the bus.
 class DesktopDoNotDisturb final : public DoNotDisturb {
   public:
     //! `busAddress` empty: the session bus of DBUS_SESSION_BUS_ADDRESS.
@@ -28,10 +28,15 @@ class DesktopDoNotDisturb final : public DoNotDisturb {
   private:
     enum Source { kde, dunst, xfce, busSources };
     void read(Source source);
+    void identifyServer();
+    Source sourceForServer() const;
 
     GSettings* gnome = nullptr;
     SessionBusLink bus;
     std::array<bool, busSources> isOn{};
     std::array<bool, busSources> inFlight{};
+    QString server;
+    bool identifying = false;
+    int checks = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
