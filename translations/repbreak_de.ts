@@ -88,6 +88,14 @@
         <translation>Trainer anzeigen</translation>
     </message>
     <message>
+        <source>Start Workout</source>
+        <translation>Training starten</translation>
+    </message>
+    <message>
+        <source>Snooze 1 Hour</source>
+        <translation>1 Stunde pausieren</translation>
+    </message>
+    <message>
         <source>Hide Trainer</source>
         <translation>Trainer ausblenden</translation>
     </message>

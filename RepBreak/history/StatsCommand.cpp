@@ -17,12 +17,7 @@ std::string padded(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::optional<int> StatsCommand::runIfAsked(const std::vector<std::string>& arguments, std::ostream& out,
-                                            std::ostream& errors) {
-    if (std::find(arguments.begin(), arguments.end(), "--stats") == arguments.end()) {
-        return std::nullopt;
-    }
-    bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+int StatsCommand::printUsersHistory(bool json, std::ostream& out, std::ostream& errors) {
     auto path = HistoryDatabase::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!path) {
         errors << "repbreak: no folder for application data (HOME is not set)\n";

@@ -11,9 +11,8 @@
 // starting the application.
 class StatsCommand {
   public:
-    //! The command's exit code when the arguments ask for it, else none (the application starts).
-    static std::optional<int> runIfAsked(const std::vector<std::string>& arguments, std::ostream& out,
-                                         std::ostream& errors);
+    //! Prints the user's history as a table or as JSON; the exit code.
+    static int printUsersHistory(bool json, std::ostream& out, std::ostream& errors);
 
     //! Reads the history at the path (an absent file is an empty history) as seen on the given day.
     static int run(const std::string& path, const std::string& today, bool json, std::ostream& out,

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "RepBreak/panel/PanelPlacement.h"
+
 namespace {
 constexpr Seconds fadeDuration{0.3};
 constexpr int screenInset = 20;
@@ -13,14 +15,30 @@ FloatingPanelController::~FloatingPanelController() = default;
 
 void FloatingPanelController::setupPanel(std::unique_ptr<PanelContent> rootView, int width, int height) {
     panel = ports.windows.createPanel(std::move(rootView), width, height);
-    if (!panel) {
-        return;
+    this->width = width;
+    this->height = height;
+    if (panel) {
+        placeOnWorkingScreen();
     }
-    if (auto frame = ports.screens.primaryVisibleFrame()) {
-        panel->setFrameOrigin(frame->x + frame->width - width - screenInset,
-                              frame->y + frame->height - height - screenInset);
-    } else {
-        panel->setFrameOrigin(0, 0);
+}
+
+void FloatingPanelController::placeOnWorkingScreen() {
+    std::optional<Screens::Rect> window;
+    if (ports.activeWindow) {
+        if (auto active = ports.activeWindow->activeWindow()) {
+            window = active->frame;
+        }
+    }
+    Screens::Point target;
+    if (auto frame = PanelPlacement::visibleFrameFor(ports.screens.screens(), window,
+                                                     ports.screens.pointerLocation())) {
+        target = {frame->x + frame->width - width - screenInset,
+                  frame->y + frame->height - height - screenInset};
+    }
+    // Moving a window that is where it belongs would only be noise to the window manager.
+    if (!origin || origin->x != target.x || origin->y != target.y) {
+        origin = target;
+        panel->setFrameOrigin(target.x, target.y);
     }
 }
 
@@ -29,6 +47,7 @@ void FloatingPanelController::show(bool animated, bool manually) {
         return;
     }
     ++visibilityChanges;
+    placeOnWorkingScreen();
     if (animated && panel->canFade()) {
         panel->setAlpha(0.0);
         panel->orderFront();

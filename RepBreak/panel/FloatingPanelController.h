@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "platform/ActiveWindow.h"
 #include "platform/Console.h"
 #include "platform/PanelContent.h"
 #include "platform/PanelWindow.h"
@@ -18,6 +20,8 @@ class FloatingPanelController {
         Console& console;
         PanelWindowFactory& windows;
         Screens& screens;
+        //! Where the user works; without it the panel goes on the pointer's or the primary screen.
+        ActiveWindow* activeWindow = nullptr;
     };
 
     explicit FloatingPanelController(Ports ports);
@@ -30,8 +34,8 @@ class FloatingPanelController {
     Published<bool> isDismissedForSession{false};
     Published<bool> isInWorkoutMode{false};
 
-    //! Makes the hidden panel hosting the root view and places it once, 20 px in from the bottom-right
-    //! corner of the primary screen's visible area.
+    //! Makes the hidden panel hosting the root view, 20 px in from the bottom-right corner of the visible
+    //! area of the screen the user works on; each show places it there again.
     void setupPanel(std::unique_ptr<PanelContent> rootView, int width, int height);
     bool hasPanel() const { return panel != nullptr; }
 
@@ -46,8 +50,13 @@ class FloatingPanelController {
     void exitWorkoutMode();
 
   private:
+    void placeOnWorkingScreen();
+
     Ports ports;
     std::unique_ptr<PanelWindow> panel;
+    int width = 0;
+    int height = 0;
+    std::optional<Screens::Point> origin;
     // Bumped by every show and hide, so that a fade-out finishing after a later show is recognised as stale.
     std::uint64_t visibilityChanges = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

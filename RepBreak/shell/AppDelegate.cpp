@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/detection/ApplicationSets.h"
+#include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/shell/SnoozeCalendar.h"
+#include "RepBreak/shell/SnoozeStore.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "platform/Repeated.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr std::string_view helpPage = "help/input-access.html";
+constexpr const char* activeSymbol = "dumbbell.fill";
+// The outline of the same symbol: the quieter icon while snoozed.
+constexpr const char* snoozedSymbol = "dumbbell";
 
 // "REP-BREAK" in six rows of block letters; '#' is a filled cell.
 constexpr std::array<std::string_view, 6> bannerArt{
@@ -107,6 +111,49 @@ void AppDelegate::applicationDidFinishLaunching() {
     detector->startMonitoring(0.5);
     console.print("✅ [Rep-Break] App initialized successfully");
     console.print("🎯 [Rep-Break] Monitoring: " + detector->targetApps.joined());
+    restoreSnooze();
+    startQuietWatch();
+}
+
+void AppDelegate::restoreSnooze() {
+    if (auto end = SnoozeStore(ports.settings).pending(ports.mainLoop.now())) {
+        snoozeUntil(*end);
+    }
+}
+
+void AppDelegate::startQuietWatch() {
+    if (!ports.quiet) {
+        return;
+    }
+    quietSubscription = ports.quiet->reason.subscribe([weak = weak_from_this()](const auto&) {
+        if (auto self = weak.lock()) {
+            self->quietChanged();
+        }
+    });
+    ports.quiet->start();
+}
+
+void AppDelegate::quietChanged() {
+    if (isQuiet()) {
+        updateStatus(ports.quiet->statusText());
+        // A panel that came up by itself steps aside; a pinned one or a workout stays.
+        if (panel && panel->isVisible.get() && !panel->wasManuallyOpened.get() &&
+            !panel->isInWorkoutMode.get()) {
+            panel->autoHide(true);
+        }
+        return;
+    }
+    if (snoozeEnd) {
+        updateStatus("Snoozed until " + snoozeEndText());
+    } else if (detector && detector->currentApp.get() && detector->isInAITool.get()) {
+        updateStatus("In: " + *detector->currentApp.get());
+    } else {
+        updateStatus("Status: Idle");
+    }
+}
+
+void AppDelegate::updateEventStatus(std::string text) {
+    updateStatus(isQuiet() ? ports.quiet->statusText() : std::move(text));
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -115,6 +162,9 @@ void AppDelegate::applicationWillTerminate() {
     }
     if (snoozeTimer) {
         snoozeTimer->invalidate();
+    }
+    if (ports.quiet) {
+        ports.quiet->stop();
     }
     ports.console.print("👋 [Rep-Break] App terminated");
 }
@@ -201,7 +251,7 @@ void AppDelegate::warnIfSettingsAreNotSaved() {
 
 void AppDelegate::setupFloatingPanel() {
     panel = std::make_shared<FloatingPanelController>(
-        FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens});
+        FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens, ports.activeWindow});
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     auto withPanel = [weak](void (*action)(FloatingPanelController&)) {
         return [weak, action] {
@@ -235,7 +285,7 @@ void AppDelegate::setupMenuBar() {
 }
 
 void AppDelegate::installButton() {
-    item->setImage("dumbbell.fill", "Rep-Break");
+    item->setImage(snoozeEnd ? snoozedSymbol : activeSymbol, "Rep-Break");
     item->setActionHandler([weak = weak_from_this()](const MenuItem& chosen) {
         if (auto self = weak.lock()) {
             self->perform(chosen);
@@ -243,6 +293,7 @@ void AppDelegate::installButton() {
     });
     rebuildMenu();
     showHistoryInToolTip();
+    refreshToolTip();
 }
 
 void AppDelegate::showHistoryInToolTip() {
@@ -263,6 +314,9 @@ void AppDelegate::refreshToolTip() {
     }
     // One line per part; each is translated on its own where it is shown.
     std::vector<std::string> lines;
+    if (snoozeEnd) {
+        lines.push_back("Snoozed until " + snoozeEndText());
+    }
     if (ports.history && ports.history->summary.get()) {
         int count = ports.history->summary.get()->today;
         lines.push_back(std::to_string(count) + (count == 1 ? " workout today" : " workouts today"));
@@ -289,6 +343,12 @@ void AppDelegate::setupNotifications() {
                 console.print("\u26A0\uFE0F [Rep-Break] Notification permission error: " + *error);
             }
         });
+    ports.notifications.setActionHandler(
+        [weak = weak_from_this()](const std::string& id, const std::string& key) {
+            if (auto self = weak.lock()) {
+                self->notificationActionInvoked(id, key);
+            }
+        });
 }
 
 void AppDelegate::sendWorkoutNotification() {
@@ -302,12 +362,17 @@ void AppDelegate::sendWorkoutNotification() {
     content.subtitle = "Time for a micro-workout!";
     content.body = "You've been waiting on AI for a while. Let's stretch!";
     content.playsDefaultSound = true;
-    ports.notifications.add(
-        Uuid::random(ports.random).text(), content, [&console](const std::optional<std::string>& error) {
-            if (error) {
-                console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
-            }
-        });
+    content.actions = {{"default", "Show Trainer"},
+                       {startWorkoutAction, "Start Workout"},
+                       {snoozeHourAction, "Snooze 1 Hour"}};
+    // A user back at the desk finds one notification, not one per workout missed.
+    content.replacing = lastNotification;
+    lastNotification = Uuid::random(ports.random).text();
+    ports.notifications.add(*lastNotification, content, [&console](const std::optional<std::string>& error) {
+        if (error) {
+            console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
+        }
+    });
 }
 
 std::string AppDelegate::snoozeEndText() const {
@@ -342,7 +407,10 @@ void AppDelegate::handleWaitingStarted(const std::string& app) {
         ports.console.print("😴 [Rep-Break] Snoozed - not showing panel");
         return;
     }
-    updateStatus("Waiting: " + app + "...");
+    updateEventStatus("Waiting: " + app + "...");
+    if (isQuiet()) {
+        return;
+    }
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
             self.panel->showAutomatically();
@@ -353,9 +421,9 @@ void AppDelegate::handleWaitingStarted(const std::string& app) {
 void AppDelegate::handleWaitingStopped() {
     const auto& app = detector->currentApp.get();
     if (app && detector->isInAITool.get()) {
-        updateStatus("In: " + *app);
+        updateEventStatus("In: " + *app);
     } else {
-        updateStatus("Status: Idle");
+        updateEventStatus("Status: Idle");
     }
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
@@ -365,7 +433,7 @@ void AppDelegate::handleWaitingStopped() {
 }
 
 void AppDelegate::handleAppExited() {
-    updateStatus("Status: Idle");
+    updateEventStatus("Status: Idle");
     postToSelf([](AppDelegate& self) {
         if (self.panel) {
             self.panel->autoHide(true);
@@ -378,6 +446,9 @@ void AppDelegate::handleWorkoutTriggered() {
         return;
     }
     ports.console.print(workoutBox());
+    if (isQuiet()) {
+        return;
+    }
     sendWorkoutNotification();
     if (ports.history) {
         ports.history->promptOffered();
@@ -435,11 +506,16 @@ void AppDelegate::hidePanel() {
 }
 
 void AppDelegate::snooze(int minutes) {
+    Seconds length(minutes * 60.0);
+    snoozeUntil(ports.mainLoop.now() + std::chrono::duration_cast<Instant::duration>(length));
+}
+
+void AppDelegate::snoozeUntil(Instant end) {
     if (snoozeTimer) {
         snoozeTimer->invalidate();
     }
-    Seconds length(minutes * 60.0);
-    snoozeEnd = ports.mainLoop.now() + std::chrono::duration_cast<Instant::duration>(length);
+    snoozeEnd = end;
+    SnoozeStore(ports.settings).save(end);
     // A wall-clock deadline, so that a suspend does not stretch the snooze.
     snoozeTimer = ports.mainLoop.scheduleAt(*snoozeEnd, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
@@ -453,6 +529,10 @@ void AppDelegate::snooze(int minutes) {
     ports.console.print("😴 [Rep-Break] Snoozed until " + until);
     rebuildMenu();
     updateStatus("Snoozed until " + until);
+    if (item && item->hasButton()) {
+        item->setImage(snoozedSymbol, "Rep-Break");
+        refreshToolTip();
+    }
 }
 
 void AppDelegate::snoozeUntilTomorrow() {
@@ -470,9 +550,14 @@ void AppDelegate::resumeFromSnooze() {
         snoozeTimer.reset();
     }
     snoozeEnd.reset();
+    SnoozeStore(ports.settings).clear();
     ports.console.print("\u2600\uFE0F [Rep-Break] Resumed from snooze");
     rebuildMenu();
     updateStatus("Status: Active");
+    if (item && item->hasButton()) {
+        item->setImage(activeSymbol, "Rep-Break");
+        refreshToolTip();
+    }
 }
 
 void AppDelegate::setWorkoutDuration(int tag) {
@@ -485,6 +570,47 @@ void AppDelegate::setWorkoutDuration(int tag) {
 
 void AppDelegate::quitApp() {
     ports.application.terminate();
+}
+
+bool AppDelegate::activateAction(const std::string& name, std::optional<int> minutes) {
+    using Action = void (*)(AppDelegate&, int);
+    static constexpr std::pair<std::string_view, Action> actions[] = {
+        {"show-trainer", [](AppDelegate& self, int) { self.showPanel(); }},
+        {"hide-trainer", [](AppDelegate& self, int) { self.hidePanel(); }},
+        {"snooze", [](AppDelegate& self, int length) { self.snooze(length); }},
+        {"snooze-until-tomorrow", [](AppDelegate& self, int) { self.snoozeUntilTomorrow(); }},
+        {"resume", [](AppDelegate& self, int) { self.resumeFromSnooze(); }},
+        {"quit", [](AppDelegate& self, int) { self.quitApp(); }},
+    };
+    for (auto [known, action] : actions) {
+        if (known != name) {
+            continue;
+        }
+        bool needsMinutes = known == "snooze";
+        if (needsMinutes && (!minutes || *minutes < 1)) {
+            return false;
+        }
+        std::string shown = needsMinutes ? name + " " + std::to_string(*minutes) : name;
+        ports.console.print("\U0001F4E8 [Rep-Break] Action from another process: " + shown);
+        action(*this, minutes.value_or(0));
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {
+    if (identifier != lastNotification) {
+        return;
+    }
+    ports.console.print("\U0001F514 [Rep-Break] Notification action: " + key);
+    if (key == snoozeHourAction) {
+        snooze60();
+        return;
+    }
+    if (key == startWorkoutAction && panel) {
+        panel->enterWorkoutMode();
+    }
+    showPanel();
 }
 
 void AppDelegate::workoutDurationSettingChanged(double seconds) {

@@ -8,8 +8,10 @@
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
+#include "RepBreak/shell/QuietMonitor.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/ActiveWindow.h"
 #include "platform/Alerts.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
@@ -53,9 +55,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         Screens& screens;
         TrainerViewFactory& trainerViews;
         std::shared_ptr<Lazy<ProcessMonitorClient>> processMonitor;
-        RandomSource& random;  // notification identifiers
+        RandomSource& random;               // notification identifiers
         WorkoutHistory* history = nullptr;  // none: nothing is recorded
+        //! None: never quiet.
+        std::shared_ptr<QuietMonitor> quiet = nullptr;
+        //! None: the panel goes on the pointer's or the primary screen.
+        ActiveWindow* activeWindow = nullptr;
     };
+    //! The notification's choices: its own click, then these two.
+    static constexpr const char* startWorkoutAction = "start-workout";
+    static constexpr const char* snoozeHourAction = "snooze-1-hour";
 
     static std::shared_ptr<AppDelegate> create(Ports ports);
     AppDelegate(const AppDelegate&) = delete;
@@ -95,6 +104,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void snooze(int minutes);
     void setWorkoutDuration(int tag);
     void quitApp();
+    //! An action another process asked for (the command line, a launcher); false for an unknown one.
+    bool activateAction(const std::string& name, std::optional<int> minutes);
+    //! The user chose one of the workout notification's actions.
+    void notificationActionInvoked(const std::string& identifier, const std::string& key);
     //! The settings window's stored duration moved: the detector follows it, as does the menu.
     void workoutDurationSettingChanged(double seconds);
 
@@ -111,6 +124,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void installButton();
     //! Says once that the settings store cannot be written.
     void warnIfSettingsAreNotSaved();
+    void snoozeUntil(Instant end);
+    void restoreSnooze();
+    void startQuietWatch();
+    void quietChanged();
+    bool isQuiet() const { return ports.quiet && ports.quiet->isQuiet(); }
+    //! The status line's text for a detector event: the event's own, or why it is quiet.
+    void updateEventStatus(std::string text);
     //! Runs the task later on the main loop, if this delegate still exists then.
     void postToSelf(std::function<void(AppDelegate&)> task);
     void showHistoryInToolTip();
@@ -125,4 +145,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     std::optional<Instant> snoozeEnd;
     Subscription historySubscription;
     bool settingsWarningGiven = false;
+    std::optional<std::string> lastNotification;
+    Subscription quietSubscription;
 };

@@ -13,10 +13,13 @@
 // termination, and hosts the settings window (opened by a middle click on the tray icon).
 class RepBreakApp {
   public:
-    RepBreakApp(AppDelegate::Ports ports, WorkoutDurationSetting& setting);
+    //! Without an autostart entry the settings window has no start-at-login switch.
+    RepBreakApp(AppDelegate::Ports ports, WorkoutDurationSetting& setting,
+                AutostartEntry* autostart = nullptr);
 
     //! Launch, event loop, termination; the process's exit code.
     int run();
+    //! Opens the settings window, centred on the pointer's screen.
     void openSettings();
 
     const std::shared_ptr<AppDelegate>& delegate() const { return appDelegate; }
@@ -27,6 +30,7 @@ class RepBreakApp {
   private:
     WorkoutDurationSetting& setting;
     WorkoutHistory* history;
+    AutostartEntry* autostart;
     std::shared_ptr<AppDelegate> appDelegate;
     std::unique_ptr<SettingsView> settingsView;
 };

@@ -1,8 +1,14 @@
 #include "RepBreak/shell/SettingsView.h"
 
+#include <QCheckBox>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,48 +30,48 @@ QFont mono(QFont::Weight weight, qreal scale) {
 }  // namespace
 
 SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(double)> onChange,
-                           QWidget* parent)
-    : QWidget(parent), setting(setting), onChange(std::move(onChange)) {
+                           AutostartEntry* autostart, QWidget* parent)
+    : QWidget(parent), setting(setting), onChange(std::move(onChange)), autostart(autostart) {
     setWindowTitle(tr("Rep-Break Settings"));
-    setFixedSize(350, 180);
+    form = new QVBoxLayout(this);
+    // The window is as large as its contents ask, and no smaller.
+    form->setSizeConstraint(QLayout::SetMinimumSize);
+    form->addWidget(workoutSection());
+    if (autostart) {
+        form->addWidget(loginSection());
+    }
+    form->addWidget(aboutSection());
+    notSaved = new QLabel;
+    notSaved->setWordWrap(true);
+    notSaved->setStyleSheet("color: #b00020;");
+    form->addWidget(notSaved);
+    form->addStretch(1);
+    showWhetherSaved();
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::Cancel), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
 
+QGroupBox* SettingsView::workoutSection() {
     auto* workout = new QGroupBox(tr("Workout Settings"));
-    auto* workoutLayout = new QVBoxLayout(workout);
+    auto* layout = new QVBoxLayout(workout);
     durationLabel = new QLabel;
     durationLabel->setFont(mono(QFont::Normal, 1.0));
     durationSlider = new QSlider(Qt::Horizontal);
-    // The slider counts steps of 15 s from 15 s, so it can only offer the eight allowed values.
     durationSlider->setRange(0, steps);
     durationSlider->setSingleStep(1);
     durationSlider->setPageStep(1);
     durationSlider->setTickPosition(QSlider::TicksBelow);
-    workoutLayout->addWidget(durationLabel);
-    workoutLayout->addWidget(durationSlider);
-
-    auto* about = new QGroupBox(tr("About"));
-    auto* aboutLayout = new QVBoxLayout(about);
-    auto* version = new QLabel("Rep-Break v1.0");
-    version->setFont(mono(QFont::Normal, 1.0));
-    auto* motto = new QLabel(tr("Developer fitness for the vibe coding era"));
-    motto->setFont(mono(QFont::Normal, 0.85));
-    motto->setForegroundRole(QPalette::PlaceholderText);
-    aboutLayout->addWidget(version);
-    aboutLayout->addWidget(motto);
-
-    notSaved = new QLabel;
-    notSaved->setWordWrap(true);
-    notSaved->setStyleSheet("color: #b00020;");
-
-    auto* form = new QVBoxLayout(this);
-    form->addWidget(workout);
-    form->addWidget(about);
-    form->addWidget(notSaved);
+    durationSlider->setMinimumWidth(240);
+    layout->addWidget(durationLabel);
+    layout->addWidget(durationSlider);
 
     double stored = setting.value();
     durationSlider->setValue(static_cast<int>(
         std::lround((stored - WorkoutDurationSetting::minimum) / WorkoutDurationSetting::step)));
     showValue(stored);
-    showWhetherSaved();
     QObject::connect(durationSlider, &QSlider::valueChanged, this, [this](int position) {
         double seconds = WorkoutDurationSetting::minimum + position * WorkoutDurationSetting::step;
         this->setting.setValue(seconds);
@@ -75,13 +81,67 @@ SettingsView::SettingsView(WorkoutDurationSetting& setting, std::function<void(d
             this->onChange(seconds);
         }
     });
+    return workout;
 }
 
-void SettingsView::appendSection(QWidget* section) {
-    int height = this->height() + layout()->spacing() +
-                 section->sizeHint().expandedTo(section->minimumSize()).height();
-    layout()->addWidget(section);
-    setFixedSize(width(), height);
+QGroupBox* SettingsView::loginSection() {
+    auto* login = new QGroupBox(tr("Desktop"));
+    auto* layout = new QVBoxLayout(login);
+    loginSwitch = new QCheckBox(tr("Start at login"));
+    loginSwitch->setChecked(autostart->isEnabled());
+    loginSwitch->setToolTip(QString::fromStdString(autostart->path().string()));
+    loginProblem = new QLabel;
+    loginProblem->setWordWrap(true);
+    loginProblem->hide();
+    layout->addWidget(loginSwitch);
+    layout->addWidget(loginProblem);
+    QObject::connect(loginSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        std::optional<std::string> problem = this->autostart->setEnabled(on);
+        loginProblem->setText(problem ? tr("Could not change %1: %2")
+                                            .arg(QString::fromStdString(this->autostart->path().string()),
+                                                 QString::fromStdString(*problem))
+                                      : QString());
+        loginProblem->setVisible(problem.has_value());
+        QSignalBlocker quiet(loginSwitch);
+        loginSwitch->setChecked(this->autostart->isEnabled());
+    });
+    return login;
+}
+
+QGroupBox* SettingsView::aboutSection() {
+    auto* about = new QGroupBox(tr("About"));
+    auto* layout = new QVBoxLayout(about);
+    auto* version = new QLabel("Rep-Break v1.0");
+    version->setFont(mono(QFont::Normal, 1.0));
+    auto* motto = new QLabel(tr("Developer fitness for the vibe coding era"));
+    motto->setFont(mono(QFont::Normal, 0.85));
+    motto->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(version);
+    layout->addWidget(motto);
+    return about;
+}
+
+void SettingsView::addSection(QWidget* section) {
+    // Above "About", the note and the closing stretch.
+    form->insertWidget(form->count() - 3, section);
+}
+
+void SettingsView::present() {
+    adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        // Qt keeps a window on the screen it was made for; tell it which one first.
+        setScreen(screen);
+        QRect area = screen->availableGeometry();
+        QSize size = this->size();
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void SettingsView::showValue(double seconds) {
@@ -92,9 +152,7 @@ void SettingsView::showValue(double seconds) {
 void SettingsView::showWhetherSaved() {
     bool saved = setting.isSaved();
     notSaved->setText(saved ? QString()
-                            : QString::fromStdString("Changes cannot be saved to " + setting.location() +
-                                                     "; they last until Rep-Break quits."));
+                            : tr("Changes cannot be saved to %1; they last until Rep-Break quits.")
+                                  .arg(QString::fromStdString(setting.location())));
     notSaved->setVisible(!saved);
-    // Room for the note below the two sections.
-    setFixedSize(350, saved ? 180 : 230);
 }

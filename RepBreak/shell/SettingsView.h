@@ -4,35 +4,52 @@
 #include <QWidget>
 #include <functional>
 
+#include "RepBreak/shell/AutostartEntry.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 
+class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QSlider;
+class QVBoxLayout;
 
-// The settings window: a slider over the stored trigger duration, and what this application is.
+// The settings window: a slider over the stored trigger duration, the start-at-login switch, and what
+// this application is. Laid out by Qt layouts, so it grows with its texts and fonts; Esc and Ctrl+W
+// close it.
 class SettingsView : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(SettingsView)
 
   public:
-    //! `onChange` runs with the new value each time the slider moves, after it was stored.
+    //! `onChange` runs with the new value each time the slider moves, after it was stored. Without an
+    //! autostart entry there is no start-at-login switch.
     SettingsView(WorkoutDurationSetting& setting, std::function<void(double seconds)> onChange,
-                 QWidget* parent = nullptr);
+                 AutostartEntry* autostart = nullptr, QWidget* parent = nullptr);
 
-    //! Adds a section below the others; the window grows by its height.
-    void appendSection(QWidget* section);
+    //! Appends a section below the others, above "About".
+    void addSection(QWidget* section);
+    //! Opens the window centred on the screen that holds the pointer.
+    void present();
 
     QSlider* slider() const { return durationSlider; }
     QLabel* label() const { return durationLabel; }
+    QCheckBox* startAtLogin() const { return loginSwitch; }
     //! The line saying that changes are not saved; hidden while they are.
     QLabel* notSavedNote() const { return notSaved; }
 
   private:
     void showValue(double seconds);
     void showWhetherSaved();
+    QGroupBox* workoutSection();
+    QGroupBox* loginSection();
+    QGroupBox* aboutSection();
 
     WorkoutDurationSetting& setting;
     std::function<void(double)> onChange;
+    AutostartEntry* autostart;
+    QVBoxLayout* form = nullptr;
     QSlider* durationSlider = nullptr;
     QLabel* durationLabel = nullptr;
     QLabel* notSaved = nullptr;
+    QCheckBox* loginSwitch = nullptr;
+    QLabel* loginProblem = nullptr;
 };

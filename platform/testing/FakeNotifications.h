@@ -27,7 +27,10 @@ class FakeNotifications final : public Notifications {
         completion(addError);
     }
 
+    void setActionHandler(ActionHandler handler) override { onAction = std::move(handler); }
+
     RecordingConsole& console;
+    ActionHandler onAction;
     bool grants = true;
     std::optional<std::string> authorizationError;
     std::optional<std::string> addError;

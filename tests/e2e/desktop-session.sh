@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts: a private desktop session (Xvfb, openbox, an XEmbed tray, a
 # notification daemon and a session bus whose service folder is given), started and stopped by PID.
-# Needs: $work (an empty temp folder). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
+# Needs: $work (an empty temp folder). With session_monitors=2: two 1280 x 800 monitors side by side, the
+# left one primary, on Xorg's dummy driver (Xvfb ignores RandR monitors and stacks Xinerama screens). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
 # The bus listens on a fixed socket, so a restarted one (session_restart_bus) has the same address.
 
 session_pids=()
@@ -45,10 +46,14 @@ session_start() {  # service-folder [no-tray]
   export XDG_RUNTIME_DIR=$work/run XDG_SESSION_TYPE=x11 LANG=C.UTF-8 LC_ALL=C.UTF-8
   unset WAYLAND_DISPLAY
 
-  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-  session_pids+=($!)
-  wait_for 10 test -s "$work/display" || session_fail "Xvfb did not start"
-  export DISPLAY=:$(head -n1 "$work/display")
+  if [[ ${session_monitors:-1} == 2 ]]; then
+    session_start_two_monitors
+  else
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+    session_pids+=($!)
+    wait_for 10 test -s "$work/display" || session_fail "Xvfb did not start"
+    export DISPLAY=:$(head -n1 "$work/display")
+  fi
 
   cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -72,6 +77,41 @@ session_start_tray() {
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$work/tray.log" 2>&1 &
   session_pids+=($!)
   wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || session_fail "trayer did not start"
+}
+
+session_start_two_monitors() {
+  command -v Xorg >/dev/null && command -v xrandr >/dev/null || session_fail "Xorg or xrandr is missing (see scripts/packages/shell.txt)"
+  cat >"$work/xorg.conf" <<CONF
+Section "Device"
+  Identifier "card"
+  Driver "dummy"
+  VideoRam 64000
+EndSection
+Section "Monitor"
+  Identifier "wide"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "2560x800" 100.00 2560 2600 2640 2700 800 803 806 810
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "card"
+  Monitor "wide"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "2560x800"
+    Virtual 2560 800
+  EndSubSection
+EndSection
+CONF
+  Xorg -noreset -nolisten tcp -config "$work/xorg.conf" -logfile "$work/xorg.log" -displayfd 9 \
+    9>"$work/display" >"$work/xorg.out" 2>&1 &
+  session_pids+=($!)
+  wait_for 10 test -s "$work/display" || session_fail "Xorg (dummy) did not start"
+  export DISPLAY=:$(head -n1 "$work/display")
+  xrandr --setmonitor left 1280/338x800/211+0+0 DUMMY0 >/dev/null || session_fail "no left monitor"
+  xrandr --setmonitor right 1280/338x800/211+1280+0 none >/dev/null || session_fail "no right monitor"
 }
 
 session_start_bus() {

@@ -38,10 +38,12 @@ TEST(HistoryView, InTheSettingsWindow) {
     FakeSettings settings;
     WorkoutDurationSetting setting(settings);
     SettingsView window(setting, nullptr);
+    window.adjustSize();
     int before = window.height();
     auto* chart = new HistoryView(history->summary);
-    window.appendSection(chart);
-    EXPECT_GE(window.height(), before + chart->height());
+    window.addSection(chart);
+    window.adjustSize();
+    EXPECT_GE(window.height(), before + chart->sizeHint().height());
     window.show();
     EXPECT_EQ(drawn(*chart), std::vector<QString>{"No workout history"});
 

@@ -47,7 +47,8 @@ TEST(HistoryWiring, OffersUnlessSnoozedAndCountsInTheToolTip) {
     Exercise exercise;
     exercise.name = "Neck Rolls";
     h.history->exerciseCompleted(exercise);
-    EXPECT_EQ(h.statusItem().toolTip, "1 workout today");
+    EXPECT_EQ(h.statusItem().toolTip, "Snoozed until 14:20\n1 workout today");
+    h.delegate->resumeFromSnooze();
     h.history->exerciseCompleted(exercise);
     EXPECT_EQ(h.statusItem().toolTip, "2 workouts today");
 }

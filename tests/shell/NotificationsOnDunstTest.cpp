@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <set>
 
 #include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "platform/linux/quiet/DesktopDoNotDisturb.h"
 #include "tests/shell/ShellHarness.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtEventWait.h"
@@ -29,7 +31,15 @@ class PrivateSession {
         QDir(folder.path()).mkpath("dunst");
         QFile rc(folder.filePath("dunst/dunstrc"));
         EXPECT_TRUE(rc.open(QIODevice::WriteOnly));
-        rc.write("[global]\nstack_duplicates = false\nnotification_limit = 0\n");
+        // The context menu's "user" picks the snooze action from the list dunst offers.
+        QFile pick(folder.filePath("pick"));
+        EXPECT_TRUE(pick.open(QIODevice::WriteOnly));
+        pick.write("#!/bin/sh\ngrep -m1 'Snooze 1 Hour'\n");
+        pick.close();
+        pick.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        rc.write(("[global]\nstack_duplicates = false\nnotification_limit = 0\ndmenu = " +
+                  folder.filePath("pick") + "\n")
+                     .toUtf8());
         rc.close();
         EXPECT_TRUE(bus.start()) << bus.error().toStdString();
         connect();
@@ -130,7 +140,7 @@ struct NotifyingShell {
     FreedesktopNotifications notifications;
 };
 
-TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
+TEST(NotificationsOnDunst, TwoTriggersLeaveOneNotification) {
     PrivateSession session(true);
     NotifyingShell shell(session.address);
     EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
@@ -143,15 +153,26 @@ TEST(NotificationsOnDunst, TwoTriggersMakeTwoNotifications) {
         EXPECT_EQ(identifier.size(), 36u);
         ids.insert(id);
     }
-    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids.size(), 1u) << "the second replaced the first";
     EXPECT_TRUE(runEventsUntil([&] {
-        return session.dunstctl({"count", "displayed"}) == "2";
+        return session.dunstctl({"count", "displayed"}) == "1";
     })) << session.dunstctl({"count", "displayed"}).toStdString();
     // dunst has no sound capability: the sound is played here instead.
     EXPECT_TRUE(runEventsUntil([&] { return shell.notifications.soundsPlayedHere() == 2; }));
     for (const auto& entry : shell.h.console.entries()) {
         EXPECT_EQ(entry.find("Failed to show notification"), std::string::npos) << entry;
     }
+}
+
+TEST(NotificationsOnDunst, TheSnoozeActionChosenInDunstsMenuSnoozes) {
+    PrivateSession session(true);
+    NotifyingShell shell(session.address);
+    EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
+    shell.trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return session.dunstctl({"count", "displayed"}) == "1"; }));
+    session.dunstctl({"context"});
+    EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification action: snooze-1-hour"));
+    EXPECT_TRUE(shell.printed("😴 [Rep-Break] Snoozed until 15:05"));
 }
 
 TEST(NotificationsOnDunst, AfterTheBusRestartsTheNextNotificationReachesTheNewServer) {
@@ -186,6 +207,73 @@ TEST(NotificationsOnDunst, WithoutAServerTheErrorsAreLoggedAndThePanelStillShows
     EXPECT_TRUE(shell.printed("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + unknown));
     EXPECT_TRUE(shell.printed("\u26A1\uFE0F [Rep-Break] Trainer panel activated (automatically)"));
     EXPECT_TRUE(shell.h.panel().isVisible.get());
+}
+
+//! Runs a command line tool on the session, with GSettings kept in a key file of the session's folder.
+void runOn(PrivateSession& session, const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", session.address);
+    environment.insert("XDG_CONFIG_HOME", session.folder.path());
+    environment.insert("GSETTINGS_BACKEND", "keyfile");
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    ASSERT_TRUE(tool.waitForFinished(5000)) << program.toStdString() << " did not run";
+    ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << ": "
+                                  << tool.readAllStandardError().toStdString();
+}
+
+TEST(DoNotDisturb, DunstXfceAndGnomeEachTurnItOnAndOff) {
+    PrivateSession session(true);
+    // GSettings picks its backend once per process: the key file here, written by gsettings below.
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", session.folder.path().toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    DesktopDoNotDisturb dnd(session.address);
+    auto becomes = [&](std::optional<std::string> expected) {
+        return runEventsUntil([&] { return dnd.activeSource() == expected; });
+    };
+    QProcess xfconfd;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", session.address);
+    environment.insert("XDG_CONFIG_HOME", session.folder.path());
+    xfconfd.setProcessEnvironment(environment);
+    xfconfd.start("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", {});
+    ASSERT_TRUE(xfconfd.waitForStarted(5000)) << "xfconfd is missing (package xfconf)";
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return session.connection->interface()->isServiceRegistered("org.xfce.Xfconf").value(); }));
+    QThread::msleep(300);
+    EXPECT_TRUE(becomes(std::nullopt));
+
+    struct Source {
+        std::string name;
+        QString program;
+        QStringList on, off;
+    };
+    const Source sources[] = {
+        {"dunst", "dunstctl", {"set-paused", "true"}, {"set-paused", "false"}},
+        {"Xfce",
+         "xfconf-query",
+         {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-n", "-t", "bool", "-s", "true"},
+         {"-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-s", "false"}},
+        {"GNOME",
+         "gsettings",
+         {"set", "org.gnome.desktop.notifications", "show-banners", "false"},
+         {"set", "org.gnome.desktop.notifications", "show-banners", "true"}},
+    };
+    for (const auto& source : sources) {
+        if (source.name != "dunst" && session.dunst.state() != QProcess::NotRunning) {
+            // Xfce's switch belongs to xfce4-notifyd, which is no server dunst runs beside.
+            session.dunst.terminate();
+            session.dunst.waitForFinished(3000);
+        }
+        runOn(session, source.program, source.on);
+        EXPECT_TRUE(becomes(source.name)) << source.name << ": " << dnd.activeSource().value_or("off");
+        runOn(session, source.program, source.off);
+        EXPECT_TRUE(becomes(std::nullopt)) << source.name << ": " << dnd.activeSource().value_or("off");
+    }
+    xfconfd.terminate();
+    xfconfd.waitForFinished(3000);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/Lazy.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeActiveWindow.h"
 #include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeApplication.h"
 #include "platform/testing/FakeBundle.h"
@@ -50,7 +51,7 @@ struct ShellHarness {
     std::shared_ptr<AppDelegate> makeDelegate() {
         delegate = AppDelegate::create({loop, console, application, trust, statusBar, notifications, alerts,
                                         bundle, workspace, input, settings, timeFormatter, windows, screens,
-                                        trainerViews, processMonitor, random});
+                                        trainerViews, processMonitor, random, nullptr, quiet, activeWindow});
         return delegate;
     }
     //! A launched delegate with the launch output taken away.
@@ -85,5 +86,8 @@ struct ShellHarness {
         return ProcessMonitorClient::create({loop, console, connector}, "dev.repbreak.RepBreak.LoadScout");
     });
     SystemRandomSource random;
+    //! Set before makeDelegate() to give the delegate a quiet watch and the active window.
+    std::shared_ptr<QuietMonitor> quiet;
+    ActiveWindow* activeWindow = nullptr;
     std::shared_ptr<AppDelegate> delegate;
 };

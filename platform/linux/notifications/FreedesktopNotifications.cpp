@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <canberra.h>
 
+#include "platform/linux/notifications/NotificationSignalRelay.h"
+
 namespace {
 
 const QString service = "org.freedesktop.Notifications";
@@ -76,22 +78,61 @@ void FreedesktopNotifications::withCapabilities(const std::function<void(const Q
 
 void FreedesktopNotifications::add(const std::string& identifier, const Content& content,
                                    AddCompletion completion) {
-    auto shown = [](const std::string& text) {
+    listen();
+    // One request at a time, so a replacement knows the id of the notification it replaces.
+    queued.push_back([this, identifier, content, completion] {
+        withCapabilities([this, identifier, content, completion](const QStringList& available) {
+            notify(identifier, content, available, [this, completion](std::optional<std::string> error) {
+                completion(std::move(error));
+                sending = false;
+                sendNext();
+            });
+        });
+    });
+    sendNext();
+}
+
+void FreedesktopNotifications::sendNext() {
+    if (sending || queued.empty()) {
+        return;
+    }
+    sending = true;
+    auto next = std::move(queued.front());
+    queued.pop_front();
+    next();
+}
+
+void FreedesktopNotifications::notify(const std::string& identifier, const Content& content,
+                                      const QStringList& available, AddCompletion completion) {
+    auto translated = [](const std::string& text) {
         return QCoreApplication::translate("RepBreak", text.c_str());
     };
-    QString body = content.subtitle.empty() ? QString() : shown(content.subtitle);
+    QString body = content.subtitle.empty() ? QString() : translated(content.subtitle);
     if (!content.body.empty()) {
-        body += (body.isEmpty() ? "" : "\n") + shown(content.body);
+        body += (body.isEmpty() ? "" : "\n") + translated(content.body);
     }
     QVariantMap hints;
     hints["desktop-entry"] = desktopEntry;
     if (content.playsDefaultSound) {
         hints["sound-name"] = QString(soundName);
     }
+    QStringList actions;
+    if (available.contains("actions")) {
+        for (const auto& action : content.actions) {
+            actions << QString::fromStdString(action.key) << translated(action.label);
+        }
+    }
+    uint replaces = 0;
+    if (content.replacing) {
+        auto known = serverIds.find(*content.replacing);
+        if (known != serverIds.end() && shown.contains(known->second)) {
+            replaces = known->second;
+        }
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "Notify");
-    call << applicationName << 0u << desktopEntry << QString::fromStdString(content.title) << body
-         << QStringList() << hints << -1;
-    bool wantsSound = content.playsDefaultSound;
+    call << applicationName << replaces << desktopEntry << QString::fromStdString(content.title) << body
+         << actions << hints << -1;
+    bool wantsSound = content.playsDefaultSound && !available.contains("sound");
     whenFinished(bus.connection().asyncCall(call), alive,
                  [this, identifier, completion, wantsSound](const QDBusPendingCall& done) {
                      QDBusPendingReply<uint> reply = done;
@@ -100,15 +141,38 @@ void FreedesktopNotifications::add(const std::string& identifier, const Content&
                          return;
                      }
                      serverIds[identifier] = reply.value();
+                     shown[reply.value()] = identifier;
                      if (wantsSound) {
-                         withCapabilities([this](const QStringList& available) {
-                             if (!available.contains("sound")) {
-                                 playSound();
-                             }
-                         });
+                         playSound();
                      }
                      completion(std::nullopt);
                  });
+}
+
+void FreedesktopNotifications::listen() {
+    QDBusConnection connection = bus.connection();
+    if (connection.name() == listeningOn) {
+        return;
+    }
+    listeningOn = connection.name();
+    relay = std::make_unique<NotificationSignalRelay>(
+        [this](uint id, const QString& key) { actionInvoked(id, key); }, [this](uint id) { closed(id); });
+    // Naming the service makes QtDBus deliver only what the server's current owner sends.
+    connection.connect(service, path, interface, "ActionInvoked", relay.get(),
+                       SLOT(actionInvoked(uint, QString)));
+    connection.connect(service, path, interface, "NotificationClosed", relay.get(),
+                       SLOT(notificationClosed(uint, uint)));
+}
+
+void FreedesktopNotifications::actionInvoked(uint id, const QString& key) {
+    auto found = shown.find(id);
+    if (found != shown.end() && onAction) {
+        onAction(found->second, key.toStdString());
+    }
+}
+
+void FreedesktopNotifications::closed(uint id) {
+    shown.erase(id);
 }
 
 void FreedesktopNotifications::playSound() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,9 +15,11 @@
 #include "platform/linux/dbus/SessionBusLink.h"
 
 struct ca_context;
+class NotificationSignalRelay;
 
 // User notifications through the org.freedesktop.Notifications server on the session bus. A server that
-// answers counts as authorisation; every request is a new notification. Servers that cannot play sounds
+// answers counts as authorisation; a request replaces the one it names while that is still shown
+// (replaces_id), and carries its actions where the server offers them. Servers that cannot play sounds
 // (dunst, say) get the sound played here instead, through libcanberra. Each call goes out on the link's
 // connection as it is then, so a restarted bus and a server that came back are used again. Main thread.
 class FreedesktopNotifications final : public Notifications {
@@ -27,6 +32,7 @@ class FreedesktopNotifications final : public Notifications {
 
     void requestAuthorization(int options, AuthorizationCompletion completion) override;
     void add(const std::string& identifier, const Content& content, AddCompletion completion) override;
+    void setActionHandler(ActionHandler handler) override { onAction = std::move(handler); }
 
     //! The ids the server gave the requests' notifications, by request identifier, once it answered.
     const std::map<std::string, std::uint32_t>& delivered() const { return serverIds; }
@@ -35,13 +41,26 @@ class FreedesktopNotifications final : public Notifications {
 
   private:
     void withCapabilities(const std::function<void(const QStringList&)>& then);
+    void notify(const std::string& identifier, const Content& content, const QStringList& available,
+                AddCompletion completion);
     void playSound();
+    void sendNext();
+    void listen();
+    void actionInvoked(uint id, const QString& key);
+    void closed(uint id);
 
     SessionBusLink& bus;
     QString applicationName;
     QString desktopEntry;
     std::optional<QStringList> capabilities;
     std::map<std::string, std::uint32_t> serverIds;
+    //! The server ids still on screen.
+    std::map<std::uint32_t, std::string> shown;
+    ActionHandler onAction;
+    std::unique_ptr<NotificationSignalRelay> relay;
+    QString listeningOn;
+    std::deque<std::function<void()>> queued;
+    bool sending = false;
     ca_context* sounds = nullptr;
     int soundsPlayed = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -6,4 +6,6 @@
 class QtScreens final : public Screens {
   public:
     std::optional<Rect> primaryVisibleFrame() const override;
+    std::vector<Screen> screens() const override;
+    std::optional<Point> pointerLocation() const override;
 };

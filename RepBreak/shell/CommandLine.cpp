@@ -1,0 +1,137 @@
+#include "RepBreak/shell/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace {
+
+using Option = CommandLine::Option;
+using Kind = CommandLine::Kind;
+using Argument = CommandLine::Argument;
+
+constexpr std::array optionTable{
+    Option{"--help", Kind::local, "help", Argument::none, "print this help and exit", ""},
+    Option{"--version", Kind::local, "version", Argument::none, "print the version and exit", ""},
+    Option{"--stats", Kind::local, "stats", Argument::none, "print the last 14 days of workouts and exit",
+           ""},
+    Option{"--json", Kind::flag, "json", Argument::none, "with --stats: print them as JSON", ""},
+    Option{"--show", Kind::remote, "show-trainer", Argument::none, "show the trainer panel",
+           "Rep-Break: showing the trainer"},
+    Option{"--hide", Kind::remote, "hide-trainer", Argument::none, "hide the trainer panel",
+           "Rep-Break: trainer hidden"},
+    Option{"--snooze", Kind::remote, "snooze", Argument::minutes, "snooze for MINUTES minutes",
+           "Rep-Break: snoozed for {} minutes"},
+    Option{"--snooze-until-tomorrow", Kind::remote, "snooze-until-tomorrow", Argument::none,
+           "snooze until 09:00 tomorrow", "Rep-Break: snoozed until 09:00 tomorrow"},
+    Option{"--resume", Kind::remote, "resume", Argument::none, "end the snooze", "Rep-Break: resumed"},
+    Option{"--quit", Kind::remote, "quit", Argument::none, "quit the running instance",
+           "Rep-Break: quitting"},
+};
+
+const Option* find(std::string_view name) {
+    auto found = std::find_if(optionTable.begin(), optionTable.end(),
+                              [name](const Option& option) { return option.name == name; });
+    return found == optionTable.end() ? nullptr : &*found;
+}
+
+std::optional<int> minutesFrom(std::string_view text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > CommandLine::maximumMinutes) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+CommandLine::Command failed(std::string error) {
+    CommandLine::Command command;
+    command.error = std::move(error);
+    return command;
+}
+
+}  // namespace
+
+std::span<const CommandLine::Option> CommandLine::options() {
+    return optionTable;
+}
+
+CommandLine::Command CommandLine::parse(const std::vector<std::string>& arguments) {
+    Command command;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view word = arguments[i];
+        std::optional<std::string_view> attached;
+        if (auto equals = word.find('='); word.starts_with("--") && equals != std::string_view::npos) {
+            attached = word.substr(equals + 1);
+            word = word.substr(0, equals);
+        }
+        const Option* option = find(word);
+        if (!option) {
+            return failed("unknown option '" + std::string(word) + "'");
+        }
+        if (option->argument == Argument::none && attached) {
+            return failed(std::string(word) + " takes no value");
+        }
+        if (option->kind == Kind::flag) {
+            command.flags.insert(std::string(option->action));
+            continue;
+        }
+        if (command.option) {
+            return failed(std::string(word) + " cannot be combined with " +
+                          std::string(command.option->name));
+        }
+        command.option = *option;
+        if (option->argument == Argument::minutes) {
+            std::optional<std::string_view> text = attached;
+            if (!text && i + 1 < arguments.size()) {
+                text = arguments[++i];
+            }
+            command.minutes = text ? minutesFrom(*text) : std::nullopt;
+            if (!command.minutes) {
+                return failed(std::string(word) + " needs a number of minutes from 1 to " +
+                              std::to_string(maximumMinutes));
+            }
+        }
+    }
+    if (!command.option && !command.flags.empty()) {
+        return failed("--" + *command.flags.begin() + " needs a command to go with");
+    }
+    return command;
+}
+
+std::string CommandLine::usage(std::string_view program) {
+    std::string line = "usage: " + std::string(program);
+    for (const Option& option : optionTable) {
+        line += " [" + std::string(option.name);
+        if (option.argument == Argument::minutes) {
+            line += " MINUTES";
+        }
+        line += "]";
+    }
+    return line;
+}
+
+std::string CommandLine::help(std::string_view program) {
+    std::string text = usage(program) +
+                       "\n\nWithout options, starts Rep-Break, or shows the trainer of the one "
+                       "already running.\n\n";
+    for (const Option& option : optionTable) {
+        std::string name =
+            std::string(option.name) + (option.argument == Argument::minutes ? " MINUTES" : "");
+        name.resize(std::max<std::size_t>(name.size() + 2, 28), ' ');
+        text += "  " + name + std::string(option.help) + "\n";
+    }
+    return text;
+}
+
+std::string CommandLine::doneText(const Command& command) {
+    if (!command.option) {
+        return {};
+    }
+    std::string text(command.option->done);
+    if (auto mark = text.find("{}"); mark != std::string::npos) {
+        text.replace(mark, 2, std::to_string(command.minutes.value_or(0)));
+    }
+    return text;
+}

@@ -1,0 +1,36 @@
+#include "RepBreak/shell/QuietMonitor.h"
+
+void QuietMonitor::start() {
+    check();
+    timer = ports.mainLoop.scheduleRepeating(checkInterval, [this] { check(); });
+}
+
+void QuietMonitor::stop() {
+    if (timer) {
+        timer->invalidate();
+        timer.reset();
+    }
+}
+
+void QuietMonitor::check() {
+    std::optional<std::string> now;
+    if (auto source = ports.doNotDisturb.activeSource()) {
+        now = "Do Not Disturb (" + *source + ")";
+    } else if (auto window = ports.activeWindow.activeWindow(); window && window->isFullscreen) {
+        now = "fullscreen window";
+    }
+    if (now == reason.get()) {
+        return;
+    }
+    if (now && !reason.get()) {
+        ports.console.print("\U0001F515 [Rep-Break] Quiet: " + *now +
+                            " - no pop-ups, notifications or sounds");
+    } else if (!now) {
+        ports.console.print("\U0001F514 [Rep-Break] Quiet ended - pop-ups and notifications are back");
+    }
+    reason = now;
+}
+
+std::string QuietMonitor::statusText() const {
+    return "Quiet: " + reason.get().value_or("off");
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The application's own name on the session bus, with the freedesktop org.freedesktop.Application
+// interface on its object, so that a second start, the command line and launchers reach the one
+// running instance. Only callers of this user are served. Main thread.
+class ApplicationBus final : public QDBusVirtualObject {
+  public:
+    //! Runs the named action ("show-trainer", "snooze" with minutes); false for an unknown one.
+    using ActionHandler = std::function<bool(const std::string& action, std::optional<int> minutes)>;
+    enum class Claim { owned, taken, noBus };
+    enum class Delivery { done, notRunning, refused, noBus };
+
+    //! `busName` such as dev.repbreak.RepBreak; its object is the name as a path.
+    explicit ApplicationBus(QString busName);
+    ~ApplicationBus() override;
+    ApplicationBus(const ApplicationBus&) = delete;
+    ApplicationBus& operator=(const ApplicationBus&) = delete;
+
+    //! Takes the name for this process, unless another one holds it.
+    Claim claim(ActionHandler handler);
+    //! Asks the instance holding the name to run the action; `error` gets the bus's reason for a refusal.
+    static Delivery send(const QString& busName, const std::string& action, std::optional<int> minutes,
+                         std::string* error = nullptr);
+    static QString objectPath(const QString& busName);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+  private:
+    bool fromThisUser(const QDBusMessage& message, const QDBusConnection& connection) const;
+    QDBusMessage answer(const QDBusMessage& message);
+
+    QString busName;
+    QDBusConnection bus;
+    ActionHandler onAction;
+    bool registered = false;
+};

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RepBreak/shell/CommandLine.h"
+
+namespace {
+
+TEST(CommandLine, EachArgumentListMeansOneThing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string action;  // empty: starts the application
+        std::optional<int> minutes;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {{}, "", std::nullopt, std::nullopt},
+        {{"--help"}, "help", std::nullopt, std::nullopt},
+        {{"--version"}, "version", std::nullopt, std::nullopt},
+        {{"--show"}, "show-trainer", std::nullopt, std::nullopt},
+        {{"--hide"}, "hide-trainer", std::nullopt, std::nullopt},
+        {{"--snooze", "30"}, "snooze", 30, std::nullopt},
+        {{"--snooze=45"}, "snooze", 45, std::nullopt},
+        {{"--snooze-until-tomorrow"}, "snooze-until-tomorrow", std::nullopt, std::nullopt},
+        {{"--resume"}, "resume", std::nullopt, std::nullopt},
+        {{"--quit"}, "quit", std::nullopt, std::nullopt},
+        {{"--bogus"}, "", std::nullopt, "unknown option '--bogus'"},
+        {{"show"}, "", std::nullopt, "unknown option 'show'"},
+        {{"--snooze"}, "", std::nullopt, "--snooze needs a number of minutes from 1 to 10080"},
+        {{"--snooze", "0"}, "", std::nullopt, "--snooze needs a number of minutes from 1 to 10080"},
+        {{"--snooze", "10081"}, "", std::nullopt, "--snooze needs a number of minutes from 1 to 10080"},
+        {{"--snooze", "15m"}, "", std::nullopt, "--snooze needs a number of minutes from 1 to 10080"},
+        {{"--snooze", "-5"}, "", std::nullopt, "--snooze needs a number of minutes from 1 to 10080"},
+        {{"--show", "--hide"}, "", std::nullopt, "--hide cannot be combined with --show"},
+        {{"--quit=now"}, "", std::nullopt, "--quit takes no value"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& argument : c.arguments) {
+            shown += argument + " ";
+        }
+        CommandLine::Command command = CommandLine::parse(c.arguments);
+        EXPECT_EQ(command.error, c.error) << shown;
+        EXPECT_EQ(command.option ? std::string(command.option->action) : "", c.error ? "" : c.action)
+            << shown;
+        EXPECT_EQ(command.minutes, c.error ? std::nullopt : c.minutes) << shown;
+        EXPECT_EQ(command.starts(), c.action.empty() && !c.error) << shown;
+    }
+}
+
+TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
+    EXPECT_EQ(CommandLine::parse({"--help"}).option->kind, CommandLine::Kind::local);
+    EXPECT_EQ(CommandLine::parse({"--version"}).option->kind, CommandLine::Kind::local);
+    EXPECT_EQ(CommandLine::doneText(CommandLine::parse({"--snooze", "20"})),
+              "Rep-Break: snoozed for 20 minutes");
+    EXPECT_EQ(CommandLine::doneText(CommandLine::parse({"--show"})), "Rep-Break: showing the trainer");
+    EXPECT_EQ(CommandLine::doneText(CommandLine::parse({"--quit"})), "Rep-Break: quitting");
+}
+
+TEST(CommandLine, UsageAndHelpNameEveryOption) {
+    EXPECT_EQ(CommandLine::usage("repbreak"),
+              "usage: repbreak [--help] [--version] [--stats] [--json] [--show] [--hide] [--snooze MINUTES] "
+              "[--snooze-until-tomorrow] [--resume] [--quit]");
+    CommandLine::Command stats = CommandLine::parse({"--stats", "--json"});
+    ASSERT_TRUE(stats.option);
+    EXPECT_EQ(stats.option->action, "stats");
+    EXPECT_TRUE(stats.has("json"));
+    EXPECT_TRUE(CommandLine::parse({"--json"}).error);  // only beside --stats
+    std::string help = CommandLine::help("repbreak");
+    for (const auto& option : CommandLine::options()) {
+        EXPECT_NE(help.find(std::string(option.name)), std::string::npos) << option.name;
+        EXPECT_NE(help.find(std::string(option.help)), std::string::npos) << option.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The settings window as it renders: at the scale and in the language the environment gives (each ctest
+// case runs this with its own), nothing clipped, the picture kept; Esc and Ctrl+W close it.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "RepBreak/shell/AutostartEntry.h"
+#include "RepBreak/shell/SettingsView.h"
+#include "platform/testing/FakeSettings.h"
+
+namespace {
+
+// Every text-bearing widget gets at least the width its text asks for and lies inside the window.
+void expectNothingClipped(QWidget& window) {
+    QRect inside(QPoint(0, 0), window.size());
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        QRect where(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(inside.contains(where)) << widget->metaObject()->className() << " outside the window";
+        auto* label = qobject_cast<QLabel*>(widget);
+        bool hasText = (label && !label->wordWrap()) || qobject_cast<QCheckBox*>(widget);
+        if (hasText) {
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << widget->metaObject()->className();
+            EXPECT_GE(widget->height(), widget->sizeHint().height()) << widget->metaObject()->className();
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            int titleWidth = box->fontMetrics().horizontalAdvance(box->title());
+            EXPECT_GT(box->width(), titleWidth) << box->title().toStdString();
+        }
+    }
+}
+
+struct SettingsWindow : ::testing::Test {
+    void SetUp() override {
+        std::filesystem::remove_all(config);
+        view = std::make_unique<SettingsView>(
+            setting, [](double) {}, &autostart);
+        view->present();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void TearDown() override { std::filesystem::remove_all(config); }
+    void save(const QString& name) {
+        const char* variant = std::getenv("SETTINGS_VARIANT");
+        QDir().mkpath(SCREENS_DIR);
+        QString file =
+            QString(SCREENS_DIR) + "/settings-" + name + "-" + (variant ? variant : "default") + ".png";
+        ASSERT_TRUE(view->grab().save(file));
+    }
+
+    FakeSettings settings;
+    WorkoutDurationSetting setting{settings};
+    std::filesystem::path config = std::filesystem::temp_directory_path() /
+                                   ("settings-view-" + std::to_string(QCoreApplication::applicationPid()));
+    AutostartEntry autostart{config, "dev.repbreak.RepBreak", "/usr/bin/repbreak"};
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsWindow, FitsItsTextsAndOpensOnce) {
+    EXPECT_EQ(view->windowTitle(), "Rep-Break Settings");
+    expectNothingClipped(*view);
+    save("plain");
+}
+
+TEST_F(SettingsWindow, GrowsForTextsAsLongAsGermanOnes) {
+    QSize before = view->size();
+    view->label()->setText("Auslösen nach: 30 s Wartezeit auf die Generierung durch das KI-Werkzeug");
+    view->startAtLogin()->setText("Beim Anmelden automatisch starten und im Systembereich anzeigen");
+    // The layouts pass the new sizes up one level per event-loop turn.
+    QTest::qWait(50);
+    EXPECT_GT(view->width(), before.width());
+    expectNothingClipped(*view);
+    save("long-texts");
+}
+
+TEST_F(SettingsWindow, TheSwitchWritesTheAutostartEntry) {
+    view->startAtLogin()->click();
+    EXPECT_TRUE(autostart.isEnabled());
+    view->startAtLogin()->click();
+    EXPECT_FALSE(autostart.isEnabled());
+}
+
+TEST_F(SettingsWindow, EscapeAndControlWClose) {
+    for (auto [key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+        view->present();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view->slider(), key, modifiers);
+        EXPECT_FALSE(view->isVisible()) << key;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
