@@ -130,7 +130,22 @@ void AppDelegate::startQuietWatch() {
             self->quietChanged();
         }
     });
-    ports.quiet->start();
+    // Only a wait pops the panel up, and waits happen in an AI tool: outside one an idle desktop is not
+    // woken for the check.
+    toolSubscription = detector->isInAITool.subscribe([weak = weak_from_this()](bool inTool) {
+        if (auto self = weak.lock()) {
+            self->watchQuiet(inTool);
+        }
+    });
+    watchQuiet(detector->isInAITool.get());
+}
+
+void AppDelegate::watchQuiet(bool watch) {
+    if (watch == quietWatched) {
+        return;
+    }
+    quietWatched = watch;
+    watch ? ports.quiet->start() : ports.quiet->stop();
 }
 
 void AppDelegate::quietChanged() {

@@ -127,6 +127,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void snoozeUntil(Instant end);
     void restoreSnooze();
     void startQuietWatch();
+    void watchQuiet(bool watch);
     void quietChanged();
     bool isQuiet() const { return ports.quiet && ports.quiet->isQuiet(); }
     //! The status line's text for a detector event: the event's own, or why it is quiet.
@@ -147,4 +148,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     bool settingsWarningGiven = false;
     std::optional<std::string> lastNotification;
     Subscription quietSubscription;
+    Subscription toolSubscription;
+    bool quietWatched = false;
 };

@@ -254,8 +254,12 @@ case $case in
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 2
     wait_for 10 xdotool search --onlyvisible --name "Rep-Break Settings" || fail "a middle click opened no settings"
     settings=$(xdotool search --onlyvisible --name "Rep-Break Settings" | head -n1)
-    # The note below the sections makes the window taller than its usual 180.
-    xwininfo -id "$settings" | grep -q "Height: 230" || fail "no note in the settings window: $(xwininfo -id "$settings" | grep Height)"
+    # The note is the window's one red text: count its pixels.
+    sleep 0.5
+    import -window "$settings" "$shots/settings-window.png" 2>/dev/null || fail "no picture of the settings window"
+    red=$(convert "$shots/settings-window.png" -alpha off -fuzz 25% -fill black +opaque '#b00020' \
+      -fill white -opaque '#b00020' -format '%[fx:int(mean*w*h)]' info:)
+    ((red > 50)) || fail "no note in the settings window ($red red pixels)"
     xdotool windowactivate --sync "$settings" 2>/dev/null; xdotool key --window "$settings" Tab Right
     sleep 0.5
     shot 1-settings

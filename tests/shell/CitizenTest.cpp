@@ -51,9 +51,23 @@ const Lines workout{
     "║   Let's do a quick stretch!                                    ║\n"
     "╚═══════════════════════════════════════════════════════════════\n"};
 
+TEST(Quiet, WatchedOnlyInAnAITool) {
+    CitizenHarness h;
+    h.launch();
+    h.dnd.source = "dunst";
+    EXPECT_EQ(h.after(Seconds(10.0)), Lines{});  // no check wakes an idle desktop
+    h.delegate->vibeDetector()->isInAITool = true;
+    EXPECT_EQ(h.settle(),
+              Lines{"🔕 [Rep-Break] Quiet: Do Not Disturb (dunst) - no pop-ups, notifications or sounds"});
+    h.delegate->vibeDetector()->isInAITool = false;
+    h.dnd.source.reset();
+    EXPECT_EQ(h.after(Seconds(10.0)), Lines{});
+}
+
 TEST(Quiet, OneLineEachWayAndTheWiringStaysQuietMeanwhile) {
     CitizenHarness h;
     h.launch();
+    h.delegate->vibeDetector()->isInAITool = true;  // where waits happen
     h.dnd.source = "dunst";
     EXPECT_EQ(h.after(Seconds(2.0)),
               Lines{"🔕 [Rep-Break] Quiet: Do Not Disturb (dunst) - no pop-ups, notifications or sounds"});
@@ -91,6 +105,7 @@ TEST(Quiet, OneLineEachWayAndTheWiringStaysQuietMeanwhile) {
 TEST(Quiet, APinnedPanelStaysAndAnAutomaticOneStepsAside) {
     CitizenHarness h;
     h.launch();
+    h.delegate->vibeDetector()->isInAITool = true;
     h.fire([](VibeDetector& d) { d.onWaitingStarted("kitty"); });
     ASSERT_TRUE(h.panel().isVisible.get());
     h.window.window = ActiveWindow::Window{true, std::nullopt};
