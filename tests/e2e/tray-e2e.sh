@@ -55,7 +55,7 @@ start_app() {  # [command prefix...]
 }
 
 tray_window() { xwininfo -root -tree | awk '/"panel"/ {print $1; exit}'; }
-icon_window() { xwininfo -tree -id "$(tray_window)" 2>/dev/null | awk '/"Rep-Break"/ {print $1; exit}'; }
+icon_window() { xwininfo -tree -id "$(tray_window)" 2>/dev/null | awk '/"RepBreak"\)/ {print $1; exit}'; }
 icon_shown() { local icon; icon=$(icon_window); [[ -n $icon ]] && xwininfo -id "$icon" | grep -q IsViewable; }
 
 # The application's open menus: its mapped override-redirect windows other than the tray icon.
