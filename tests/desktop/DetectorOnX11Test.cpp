@@ -175,7 +175,15 @@ TEST_F(DetectorOnX11, NoActiveWindowLeavesTheTool) {
         removed ? desktop.clearActiveWindow() : desktop.setActiveWindow(XCB_NONE);
         ASSERT_TRUE(inTool(std::nullopt, false));
     }
+    auto samples = [this] {
+        auto entries = console.entries();
+        return std::count_if(entries.begin(), entries.end(),
+                             [](const std::string& entry) { return entry.starts_with("🔍 [CPU]"); });
+    };
+    runEventsFor(std::chrono::milliseconds(500));  // a reply already on its way still arrives
+    auto samplesBefore = samples();
     runEventsFor(std::chrono::milliseconds(4000));  // long enough for a wait, were it still in the tool
+    EXPECT_EQ(samples(), samplesBefore);            // no sample while nobody is in front
     detector->stopMonitoring();
     EXPECT_EQ(detector->currentState.get(), VibeState::idle());
     const std::string entered = box("│ 📱 ENTERED: Terminal (Claude active)");
@@ -183,9 +191,6 @@ TEST_F(DetectorOnX11, NoActiveWindowLeavesTheTool) {
     EXPECT_EQ(log(true), (std::vector<std::string>{entered, exited, entered, exited, entered, exited}));
     auto entries = console.entries();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "onAppExited"), 3);
-    EXPECT_FALSE(std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
-        return entry.find("| app: Unknown |") != std::string::npos;
-    }));  // no sample while nobody is in front
 }
 
 TEST_F(DetectorOnX11, LinuxTerminalsEnterByTheirDesktopEntriesAlsoInRussian) {
