@@ -133,6 +133,7 @@ icon_shot icon-snoozed
 wait "$app_pid"; app_pid=
 logged "👋 [Rep-Break] App terminated" || fail "no orderly end"
 : >"$work/out.log"
+entered=$(count "ENTERED: kitty")
 start_app
 wait_for 5 logged "😴 [Rep-Break] Snoozed until" || fail "the snooze did not survive the restart"
 sleep 0.5
@@ -155,6 +156,8 @@ exec_line=$(awk '/^\[Desktop Action snooze-1-hour\]/ {found=1} found && /^Exec=/
 [[ $("$repbreak" --resume) == "Rep-Break: resumed" ]] || fail "--resume"
 
 # --- Quiet while dunst is paused: the wait and the workout run and log, nothing pops up or notifies.
+# Quiet is watched in an AI tool, where waits happen: the restarted app is back in kitty first.
+wait_for 30 logged_times $((entered + 1)) "ENTERED: kitty" || fail "the restarted app did not enter kitty"
 dunstctl set-paused true
 wait_for 5 logged "🔕 [Rep-Break] Quiet: Do Not Disturb (dunst) - no pop-ups, notifications or sounds" \
   || fail "no quiet line for dunst"
