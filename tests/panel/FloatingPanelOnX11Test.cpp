@@ -20,8 +20,8 @@
 #include "RepBreak/panel/Symbols.h"
 #include "RepBreak/panel/TrainerVibeView.h"
 #include "platform/linux/random/SystemRandomSource.h"
-#include "tests/support/XvfbServer.h"
 #include "tests/support/DetectorHarness.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 

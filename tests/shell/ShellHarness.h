@@ -49,9 +49,10 @@ struct ShellHarness {
     }
 
     std::shared_ptr<AppDelegate> makeDelegate() {
-        delegate = AppDelegate::create({loop, console, application, trust, statusBar, notifications, alerts,
-                                        bundle, workspace, input, settings, timeFormatter, windows, screens,
-                                        trainerViews, processMonitor, random, nullptr, quiet, activeWindow});
+        delegate = AppDelegate::create({loop,           console,       application, trust,     statusBar,
+                                        notifications,  alerts,        bundle,      workspace, input,
+                                        settings,       timeFormatter, windows,     screens,   trainerViews,
+                                        processMonitor, random,        nullptr,     quiet,     activeWindow});
         return delegate;
     }
     //! A launched delegate with the launch output taken away.

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "LoadScout/ServiceDelegate.h"
-#include "tests/support/PrivateSessionBus.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
+#include "tests/support/PrivateSessionBus.h"
 
 namespace {
 
