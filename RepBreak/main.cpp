@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,40 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "RepBreak/detection/ProcessMonitorClient.h"
-#include "RepBreak/history/HistoryDatabase.h"
-#include "RepBreak/history/SQLiteHistoryStore.h"
-#include "RepBreak/history/StatsCommand.h"
-#include "RepBreak/history/WorkoutHistory.h"
-#include "RepBreak/panel/FloatingPanelFactory.h"
-#include "RepBreak/panel/Symbols.h"
-#include "RepBreak/shell/AutostartEntry.h"
+#include "RepBreak/DesktopPorts.h"
+#include "RepBreak/history/sqlite/StatsCommand.h"
+#include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/CommandLine.h"
-#include "RepBreak/shell/QtTrainerViewFactory.h"
-#include "RepBreak/shell/QuietMonitor.h"
-#include "RepBreak/shell/RepBreakApp.h"
-#include "RepBreak/shell/ShownTextTranslator.h"
-#include "RepBreak/shell/WorkoutDurationSetting.h"
-#include "RepBreak/workout/ExerciseCatalogue.h"
-#include "interface/ProcessMonitorNames.h"
-#include "platform/Lazy.h"
-#include "platform/linux/app/QtAlerts.h"
-#include "platform/linux/app/QtApplication.h"
-#include "platform/linux/app/QtBundle.h"
-#include "platform/linux/app/QtSettings.h"
-#include "platform/linux/app/QtShortTimeFormatter.h"
-#include "platform/linux/console/StdoutConsole.h"
+#include "RepBreak/shell/views/RepBreakApp.h"
+#include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/linux/dbus/ApplicationBus.h"
-#include "platform/linux/dbus/DBusServiceConnector.h"
-#include "platform/linux/dbus/SessionBusLink.h"
-#include "platform/linux/notifications/FreedesktopNotifications.h"
-#include "platform/linux/qt/QtMainLoop.h"
-#include "platform/linux/quiet/DesktopDoNotDisturb.h"
-#include "platform/linux/random/SystemRandomSource.h"
-#include "platform/linux/screens/QtScreens.h"
-#include "platform/linux/session/DesktopSession.h"
-#include "platform/linux/tray/QtStatusBar.h"
-#include "platform/linux/x11/X11ActiveWindow.h"
 
 namespace {
 
@@ -123,6 +95,13 @@ bool handedOver(ApplicationBus& applicationBus, std::shared_ptr<AppDelegate>& de
     return true;
 }
 
+//! Loads the catalogue of the user's language, if there is one; English is in the sources.
+void translateShownTexts(ShownTextTranslator& translator) {
+    if (translator.loadFor(QLocale(), ShownTextTranslator::installedFolder())) {
+        QApplication::installTranslator(&translator);
+    }
+}
+
 int runApplication(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
     nameApplication();
@@ -132,80 +111,13 @@ int runApplication(int argc, char** argv) {
     if (handedOver(applicationBus, delegate)) {
         return 0;
     }
-
-    StdoutConsole console;
-    QtMainLoop mainLoop;
-    QtApplication application;
-    QtBundle bundle;
-    std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
-
     ShownTextTranslator translator;
-    if (translator.loadFor(QLocale(), ShownTextTranslator::installedFolder())) {
-        QApplication::installTranslator(&translator);
-    }
+    translateShownTexts(translator);
 
-    DesktopSession::Environment session = DesktopSession::Environment::fromProcess();
-    session.ownAppId = REPBREAK_BUNDLE_IDENTIFIER;  // the desktop file name, which Qt gives as app id
-    session.ownWindowClass = QApplication::applicationName().toStdString();
-    QtAlerts alerts;
-    std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console, alerts);
-    X11ActiveWindow activeWindow(session.display);
-    DesktopDoNotDisturb doNotDisturb;
-    auto quiet =
-        std::make_shared<QuietMonitor>(QuietMonitor::Ports{mainLoop, console, doNotDisturb, activeWindow});
-
-    DBusServiceConnector connector;
-    std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;
-    auto processMonitor = std::make_shared<Lazy<ProcessMonitorClient>>([&] {
-        return ProcessMonitorClient::create({mainLoop, console, connector}, serviceName);
-    });
-
-    SessionBusLink notificationBus("repbreak-notifications");
-    FreedesktopNotifications notifications(notificationBus, REPBREAK_DISPLAY_NAME,
-                                           QString::fromStdString(bundleIdentifier));
-    QtSettings settings("RepBreak");
-    WorkoutDurationSetting workoutDuration(settings);
-    QtShortTimeFormatter timeFormatter;
-    AutostartEntry autostart(AutostartEntry::configHomeFromEnvironment(), bundleIdentifier,
-                             executablePath(argv[0]));
-
-    SQLiteHistoryStore historyStore(
-        {mainLoop, console}, HistoryDatabase::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
-    auto history = WorkoutHistory::create({mainLoop, console, historyStore});
-    history->open();
-
-    Symbols symbols(console);
-    SystemRandomSource random;
-    ExerciseCatalogue catalogue(random);
-    QtTrainerViewFactory trainerViews({mainLoop, console, catalogue, symbols, history.get()});
-    FloatingPanelFactory panelWindows;
-    QtScreens screens;
-    QtStatusBar statusBar(
-        [&symbols](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); });
-
-    RepBreakApp app({mainLoop,
-                     console,
-                     application,
-                     desktop->accessibilityTrust(),
-                     statusBar,
-                     notifications,
-                     alerts,
-                     bundle,
-                     desktop->workspace(),
-                     desktop->inputMonitors(),
-                     settings,
-                     timeFormatter,
-                     panelWindows,
-                     screens,
-                     trainerViews,
-                     processMonitor,
-                     random,
-                     history.get(),
-                     quiet,
-                     &activeWindow},
-                    workoutDuration, &autostart);
+    DesktopPorts ports(executablePath(argv[0]));
+    RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
     delegate = app.delegate();
-    statusBar.setMiddleClickAction([&app] { app.openSettings(); });
+    ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     return app.run();
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "RepBreak/history/HistoryDatabase.h"
-#include "RepBreak/history/SQLiteHistoryStore.h"
+#include "RepBreak/history/sqlite/HistoryDatabase.h"
+#include "RepBreak/history/sqlite/SQLiteHistoryStore.h"
 #include "platform/testing/RecordingConsole.h"
 #include "platform/testing/VirtualMainLoop.h"
 

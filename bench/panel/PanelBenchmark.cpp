@@ -18,10 +18,10 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "RepBreak/panel/FloatingPanel.h"
-#include "RepBreak/panel/Symbols.h"
-#include "RepBreak/panel/TrainerVibeView.h"
-#include "RepBreak/workout/WorkoutView.h"
+#include "RepBreak/panel/views/TrainerVibeView.h"
+#include "RepBreak/widgets/Symbols.h"
+#include "RepBreak/workout/views/WorkoutView.h"
+#include "platform/linux/panelwindow/FloatingPanel.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "RepBreak/history/HistoryDatabase.h"
-#include "RepBreak/history/SQLiteHistoryStore.h"
-#include "RepBreak/history/StatsCommand.h"
+#include "RepBreak/history/sqlite/HistoryDatabase.h"
+#include "RepBreak/history/sqlite/SQLiteHistoryStore.h"
+#include "RepBreak/history/sqlite/StatsCommand.h"
 #include "platform/testing/RecordingConsole.h"
 #include "platform/testing/VirtualMainLoop.h"
 #include "tests/support/TempDir.h"

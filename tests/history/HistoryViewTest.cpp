@@ -2,10 +2,10 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "RepBreak/history/HistoryView.h"
 #include "RepBreak/history/WorkoutHistory.h"
-#include "RepBreak/shell/SettingsView.h"
-#include "RepBreak/shell/ShownTextTranslator.h"
+#include "RepBreak/history/views/HistoryView.h"
+#include "RepBreak/shell/views/SettingsView.h"
+#include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/testing/FakeSettings.h"
 #include "platform/testing/RecordingConsole.h"
 #include "platform/testing/VirtualMainLoop.h"

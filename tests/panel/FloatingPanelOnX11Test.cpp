@@ -16,9 +16,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include "RepBreak/panel/FloatingPanel.h"
-#include "RepBreak/panel/Symbols.h"
-#include "RepBreak/panel/TrainerVibeView.h"
+#include "RepBreak/panel/views/TrainerVibeView.h"
+#include "RepBreak/widgets/Symbols.h"
+#include "platform/linux/panelwindow/FloatingPanel.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
 #include "tests/support/XvfbServer.h"

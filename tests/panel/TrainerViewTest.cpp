@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "RepBreak/panel/ActionButton.h"
-#include "RepBreak/panel/GridPattern.h"
-#include "RepBreak/panel/PanelStyle.h"
-#include "RepBreak/panel/PanelText.h"
-#include "RepBreak/panel/Symbols.h"
-#include "RepBreak/panel/TrainerVibeView.h"
-#include "RepBreak/panel/WorkoutPromptView.h"
+#include "RepBreak/panel/views/TrainerVibeView.h"
+#include "RepBreak/panel/views/WorkoutPromptView.h"
+#include "RepBreak/widgets/ActionButton.h"
+#include "RepBreak/widgets/GridPattern.h"
+#include "RepBreak/widgets/PanelStyle.h"
+#include "RepBreak/widgets/PanelText.h"
+#include "RepBreak/widgets/Symbols.h"
 #include "RepBreak/workout/WorkoutJournal.h"
-#include "RepBreak/workout/WorkoutView.h"
+#include "RepBreak/workout/views/WorkoutView.h"
 #include "platform/RandomSource.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "RepBreak/shell/AutostartEntry.h"
-#include "RepBreak/shell/SettingsView.h"
+#include "RepBreak/shell/views/SettingsView.h"
 #include "platform/testing/FakeSettings.h"
 
 namespace {

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "RepBreak/detection/ProcessMonitorClient.h"
+#include "RepBreak/history/WorkoutHistory.h"
+#include "RepBreak/history/sqlite/HistoryDatabase.h"
+#include "RepBreak/history/sqlite/SQLiteHistoryStore.h"
+#include "RepBreak/panel/views/FloatingPanelFactory.h"
+#include "RepBreak/shell/AppDelegate.h"
+#include "RepBreak/shell/AutostartEntry.h"
+#include "RepBreak/shell/QuietMonitor.h"
+#include "RepBreak/shell/WorkoutDurationSetting.h"
+#include "RepBreak/shell/views/QtTrainerViewFactory.h"
+#include "RepBreak/shell/views/RepBreakApp.h"
+#include "RepBreak/widgets/Symbols.h"
+#include "RepBreak/workout/ExerciseCatalogue.h"
+#include "interface/ProcessMonitorNames.h"
+#include "platform/Lazy.h"
+#include "platform/linux/alerts/QtAlerts.h"
+#include "platform/linux/application/QtApplication.h"
+#include "platform/linux/bundle/QtBundle.h"
+#include "platform/linux/console/StdoutConsole.h"
+#include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/linux/dbus/SessionBusLink.h"
+#include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "platform/linux/qt/QtMainLoop.h"
+#include "platform/linux/quiet/DesktopDoNotDisturb.h"
+#include "platform/linux/random/SystemRandomSource.h"
+#include "platform/linux/screens/QtScreens.h"
+#include "platform/linux/session/DesktopSession.h"
+#include "platform/linux/settings/QtSettings.h"
+#include "platform/linux/time/QtShortTimeFormatter.h"
+#include "platform/linux/tray/QtStatusBar.h"
+#include "platform/linux/x11/X11ActiveWindow.h"
+
+// The real ports of this desktop, for the composition root. The members are made in the order they need
+// each other and go in the reverse order, after the application that uses them.
+struct DesktopPorts {
+    explicit DesktopPorts(const std::string& executable)
+        : autostart(AutostartEntry::configHomeFromEnvironment(), bundleIdentifier, executable) {}
+    DesktopPorts(const DesktopPorts&) = delete;
+    DesktopPorts& operator=(const DesktopPorts&) = delete;
+
+    //! The ports the application's delegate is made with.
+    AppDelegate::Ports appPorts() {
+        return {.mainLoop = mainLoop,
+                .console = console,
+                .application = application,
+                .accessibilityTrust = desktop->accessibilityTrust(),
+                .statusBar = statusBar,
+                .notifications = notifications,
+                .alerts = alerts,
+                .bundle = bundle,
+                .workspace = desktop->workspace(),
+                .inputMonitors = desktop->inputMonitors(),
+                .settings = settings,
+                .timeFormatter = timeFormatter,
+                .panelWindows = panelWindows,
+                .screens = screens,
+                .trainerViews = trainerViews,
+                .processMonitor = processMonitor,
+                .random = random,
+                .history = history.get(),
+                .quiet = quiet,
+                .activeWindow = &activeWindow};
+    }
+
+    StdoutConsole console;
+    QtMainLoop mainLoop;
+    QtApplication application;
+    QtBundle bundle;
+    std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
+
+    DesktopSession::Environment session = ownSession();
+    QtAlerts alerts;
+    std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console, alerts);
+    X11ActiveWindow activeWindow{session.display};
+    DesktopDoNotDisturb doNotDisturb;
+    std::shared_ptr<QuietMonitor> quiet =
+        std::make_shared<QuietMonitor>(QuietMonitor::Ports{.mainLoop = mainLoop,
+                                                           .console = console,
+                                                           .doNotDisturb = doNotDisturb,
+                                                           .activeWindow = activeWindow});
+
+    DBusServiceConnector connector;
+    std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;
+    std::shared_ptr<Lazy<ProcessMonitorClient>> processMonitor =
+        std::make_shared<Lazy<ProcessMonitorClient>>([this] {
+            return ProcessMonitorClient::create(
+                {.mainLoop = mainLoop, .console = console, .connector = connector}, serviceName);
+        });
+
+    SessionBusLink notificationBus{"repbreak-notifications"};
+    FreedesktopNotifications notifications{notificationBus, REPBREAK_DISPLAY_NAME,
+                                           QString::fromStdString(bundleIdentifier)};
+    QtSettings settings{"RepBreak"};
+    WorkoutDurationSetting workoutDuration{settings};
+    QtShortTimeFormatter timeFormatter;
+    AutostartEntry autostart;
+
+    SQLiteHistoryStore historyStore{
+        {.mainLoop = mainLoop, .console = console},
+        HistoryDatabase::defaultPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))};
+    std::shared_ptr<WorkoutHistory> history =
+        openedHistory({.mainLoop = mainLoop, .console = console, .store = historyStore});
+
+    Symbols symbols{console};
+    SystemRandomSource random;
+    ExerciseCatalogue catalogue{random};
+    QtTrainerViewFactory trainerViews{{.mainLoop = mainLoop,
+                                       .console = console,
+                                       .catalogue = catalogue,
+                                       .symbols = symbols,
+                                       .journal = history.get()}};
+    FloatingPanelFactory panelWindows;
+    QtScreens screens;
+    QtStatusBar statusBar{
+        [this](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); }};
+
+  private:
+    static DesktopSession::Environment ownSession() {
+        DesktopSession::Environment session = DesktopSession::Environment::fromProcess();
+        session.ownAppId = REPBREAK_BUNDLE_IDENTIFIER;  // the desktop file name, which Qt gives as app id
+        session.ownWindowClass = QApplication::applicationName().toStdString();
+        return session;
+    }
+
+    static std::shared_ptr<WorkoutHistory> openedHistory(WorkoutHistory::Ports ports) {
+        auto made = WorkoutHistory::create(ports);
+        made->open();
+        return made;
+    }
+};
