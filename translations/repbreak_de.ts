@@ -382,6 +382,22 @@ Diese Desktop-Sitzung lässt Rep-Break weder dein Tippen noch das Ruhen deiner E
         <source>Trigger after: %1s of waiting</source>
         <translation>Auslösen nach: %1 s Wartezeit</translation>
     </message>
+    <message>
+        <source>Desktop</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Could not change %1: %2</source>
+        <translation>%1 konnte nicht geändert werden: %2</translation>
+    </message>
+    <message>
+        <source>Changes cannot be saved to %1; they last until Rep-Break quits.</source>
+        <translation>Änderungen können nicht in %1 gespeichert werden; sie gelten, bis Rep-Break beendet wird.</translation>
+    </message>
 </context>
 <context>
     <name>WorkoutPromptView</name>

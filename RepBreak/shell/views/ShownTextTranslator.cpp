@@ -41,16 +41,16 @@ constexpr PatternSource patternSources[] = {
     QT_TRANSLATE_NOOP("RepBreak", "Time to move!"),
     QT_TRANSLATE_NOOP("RepBreak", "Time for a micro-workout!"),
     QT_TRANSLATE_NOOP("RepBreak", "You've been waiting on AI for a while. Let's stretch!"),
+    QT_TRANSLATE_NOOP("RepBreak", "Start Workout"),
+    QT_TRANSLATE_NOOP("RepBreak", "Snooze 1 Hour"),
     QT_TRANSLATE_NOOP("RepBreak", "Rep-Break Needs Accessibility Permissions"),
     QT_TRANSLATE_NOOP(
         "RepBreak",
         "Rep-Break monitors your keyboard activity to detect when you're waiting for AI tools.\n"
         "\n"
-        "Please grant accessibility permissions in System Settings:\n"
-        "1. Open System Settings\n"
-        "2. Go to Privacy & Security → Accessibility\n"
-        "3. Add Rep-Break and enable it\n"
-        "4. Restart Rep-Break"),
+        "This desktop session lets Rep-Break see neither your typing nor when your input goes idle. "
+        "The help page explains how to grant input access on your desktop; start Rep-Break again "
+        "afterwards."),
     QT_TRANSLATE_NOOP("RepBreak", "Open System Settings"),
     QT_TRANSLATE_NOOP("RepBreak", "Quit"),
     QT_TRANSLATE_NOOP("RepBreak", "Stretch"),
