@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/linux/process/SpawnedChildProcess.h"
@@ -61,20 +63,30 @@ class StalledChildTest : public testing::TestWithParam<StallCase> {};
 // process of its group, and no answer.
 TEST_P(StalledChildTest, IsEndedAtTheTimeLimitWithItsWholeGroup) {
     SpawnedChildProcess children(std::chrono::milliseconds(300));
+    // The marker names this test process too, so that another run of the suite is never counted.
+    std::string marker = "stall-marker-" + std::to_string(::getpid()) + "-" + GetParam().name;
+    std::string script = GetParam().script;
+    script.replace(script.find("MARKER"), 6, marker);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(children.run({"/bin/bash", {"-c", GetParam().script}, std::nullopt}), std::nullopt);
+    EXPECT_EQ(children.run({"/bin/bash", {"-c", script}, std::nullopt}), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // SIGKILL is delivered at once but a process takes a moment to die: allow it a second.
     SpawnedChildProcess pgrep;
-    auto left =
-        pgrep.run({"/usr/bin/pgrep", {"-f", std::string("stall-marker-") + GetParam().name}, std::nullopt});
+    std::optional<ChildProcess::Exit> left;
+    for (int i = 0; i < 20; ++i) {
+        left = pgrep.run({"/usr/bin/pgrep", {"-f", marker}, std::nullopt});
+        if (!left || left->status == 1) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_TRUE(left);
     EXPECT_EQ(left->status, 1) << "still running: " << left->output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stalls, StalledChildTest,
-    testing::Values(StallCase{"pipeline", "(exec -a stall-marker-pipeline sleep 30) | cat; echo 1"},
-                    StallCase{"closedOutput", "exec >&-; exec -a stall-marker-closedOutput sleep 30"}),
-    [](const auto& each) { return std::string(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledChildTest,
+                         testing::Values(StallCase{"pipeline", "(exec -a MARKER sleep 30) | cat; echo 1"},
+                                         StallCase{"closedOutput", "exec >&-; exec -a MARKER sleep 30"}),
+                         [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace
