@@ -57,7 +57,7 @@ std::uint64_t PsColumns::printedTenths(std::uint64_t ticks, std::uint64_t startT
 
 double PsColumns::awkSum(std::uint64_t tenths) {
     if (tenths % 10 == 0) {
-        return static_cast<double>(tenths / 10);
+        return static_cast<double>(tenths) / 10.0;  // exact: a whole number
     }
     std::array<char, 64> text{};
     double sum = static_cast<double>(tenths) / 10.0;

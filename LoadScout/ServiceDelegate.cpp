@@ -137,7 +137,7 @@ int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
     return 0;
 }
 
-void ServiceDelegate::dropClient(std::string sender) {
+void ServiceDelegate::dropClient(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
     // A copy: the name handed in belongs to the client erased here. Nobody is left to read its answers.
     auto found = clients.find(sender);
     if (found == clients.end()) {

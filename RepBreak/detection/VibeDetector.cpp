@@ -22,7 +22,7 @@ void postSample(MainLoop& loop, const std::weak_ptr<VibeDetector>& weakDetector,
 
 }  // namespace
 
-std::shared_ptr<VibeDetector> VibeDetector::create(Ports ports, ApplicationSets sets) {
+std::shared_ptr<VibeDetector> VibeDetector::create(Ports ports, const ApplicationSets& sets) {
     std::shared_ptr<VibeDetector> detector(new VibeDetector(std::move(ports), sets));
     detector->setupKeyboardMonitor();
     return detector;

@@ -33,7 +33,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
 
     //! Makes a detector with the default configuration and installs both input monitors.
     static std::shared_ptr<VibeDetector> create(Ports ports,
-                                                ApplicationSets sets = ApplicationSets::defaults());
+                                                const ApplicationSets& sets = ApplicationSets::defaults());
     ~VibeDetector();
     VibeDetector(const VibeDetector&) = delete;
     VibeDetector& operator=(const VibeDetector&) = delete;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-AutostartEntry::AutostartEntry(std::filesystem::path configHome, std::string bundleIdentifier,
+AutostartEntry::AutostartEntry(const std::filesystem::path& configHome, std::string bundleIdentifier,
                                std::string executable)
     : file(configHome / "autostart" / (bundleIdentifier + ".desktop")),
       identifier(std::move(bundleIdentifier)),

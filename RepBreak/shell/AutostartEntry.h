@@ -8,7 +8,8 @@
 // <config home>/autostart/<bundle identifier>.desktop, its Exec the installed executable.
 class AutostartEntry {
   public:
-    AutostartEntry(std::filesystem::path configHome, std::string bundleIdentifier, std::string executable);
+    AutostartEntry(const std::filesystem::path& configHome, std::string bundleIdentifier,
+                   std::string executable);
     //! The config home of $XDG_CONFIG_HOME, else ~/.config; empty when neither can be found.
     static std::filesystem::path configHomeFromEnvironment();
 

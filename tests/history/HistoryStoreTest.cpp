@@ -28,7 +28,7 @@ std::string contents(const std::filesystem::path& file) {
 }
 
 WorkoutRecord record(const std::string& day, WorkoutOutcome outcome,
-                     std::optional<std::string> exercise = {}) {
+                     const std::optional<std::string>& exercise = {}) {
     WorkoutRecord made;
     made.at = Instant(std::chrono::milliseconds(1797602709123));
     made.day = day;

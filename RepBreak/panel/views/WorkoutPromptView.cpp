@@ -36,8 +36,8 @@ int rippleSteps(int index) {
 }
 }  // namespace
 
-WorkoutPromptView::WorkoutPromptView(Symbols& symbols, FramePicture::Backdrop backdrop, Callback onClose,
-                                     Callback onAccept, Callback onDecline, QWidget* parent)
+WorkoutPromptView::WorkoutPromptView(Symbols& symbols, const FramePicture::Backdrop& backdrop,
+                                     Callback onClose, Callback onAccept, Callback onDecline, QWidget* parent)
     : QWidget(parent),
       symbols(symbols),
       frameTimer(new QTimer(this)),

@@ -27,8 +27,8 @@ class WorkoutPromptView : public QWidget {
   public:
     using Callback = std::function<void()>;
 
-    WorkoutPromptView(Symbols& symbols, FramePicture::Backdrop backdrop, Callback onClose, Callback onAccept,
-                      Callback onDecline, QWidget* parent = nullptr);
+    WorkoutPromptView(Symbols& symbols, const FramePicture::Backdrop& backdrop, Callback onClose,
+                      Callback onAccept, Callback onDecline, QWidget* parent = nullptr);
 
     bool promptPulse() const { return pulse; }
     void clearPulse();

@@ -129,8 +129,9 @@ QColor WorkoutView::categoryColor(ExerciseCategory category) {
     return Palette::accentCyan();
 }
 
-WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, FramePicture::Backdrop backdrop,
-                         Callback onClose, Callback onComplete, QWidget* parent)
+WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols,
+                         const FramePicture::Backdrop& backdrop, Callback onClose, Callback onComplete,
+                         QWidget* parent)
     : QWidget(parent),
       model(WorkoutViewModel::create(ports)),
       symbols(symbols),

@@ -25,7 +25,7 @@ class WorkoutView : public QWidget {
     using Callback = std::function<void()>;
 
     //! The backdrop paints the card behind the progress ring, which repaints on its own while it runs.
-    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, FramePicture::Backdrop backdrop,
+    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, const FramePicture::Backdrop& backdrop,
                 Callback onClose, Callback onComplete, QWidget* parent = nullptr);
     ~WorkoutView() override;
 

@@ -84,7 +84,7 @@ class KWinWorkspace::Receiver final : public QDBusVirtualObject {
     KWinWorkspace& owner;
 };
 
-KWinWorkspace::KWinWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications,
+KWinWorkspace::KWinWorkspace(const QDBusConnection& bus, Console& console, DesktopEntryIndex applications,
                              const std::string& scriptFolder, std::vector<std::string> ownIds)
     : bus(bus),
       console(console),

@@ -25,7 +25,7 @@ class KWinWorkspace final : public Workspace {
 
     //! scriptFolder: where the script file is written (the runtime folder).
     //! ownIds: the app id and window class of this program's own windows, which never count as the front.
-    KWinWorkspace(QDBusConnection bus, Console& console, DesktopEntryIndex applications,
+    KWinWorkspace(const QDBusConnection& bus, Console& console, DesktopEntryIndex applications,
                   const std::string& scriptFolder, std::vector<std::string> ownIds);
     ~KWinWorkspace() override;
     KWinWorkspace(const KWinWorkspace&) = delete;

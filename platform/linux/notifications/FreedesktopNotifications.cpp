@@ -103,7 +103,7 @@ void FreedesktopNotifications::sendNext() {
 }
 
 void FreedesktopNotifications::notify(const std::string& identifier, const Content& content,
-                                      const QStringList& available, AddCompletion completion) {
+                                      const QStringList& available, const AddCompletion& completion) {
     auto translated = [](const std::string& text) {
         return QCoreApplication::translate("RepBreak", text.c_str());
     };

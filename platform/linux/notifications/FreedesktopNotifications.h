@@ -42,7 +42,7 @@ class FreedesktopNotifications final : public Notifications {
   private:
     void withCapabilities(const std::function<void(const QStringList&)>& then);
     void notify(const std::string& identifier, const Content& content, const QStringList& available,
-                AddCompletion completion);
+                const AddCompletion& completion);
     void playSound();
     void sendNext();
     void listen();
