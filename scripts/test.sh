@@ -69,7 +69,10 @@ asan_suite() {
   reset_sanitizer_reports "$asan_build" || return 1
   local reports=$asan_build/sanitizer-reports
   local status=0
+  # libcanberra's ALSA driver leaves ALSA's global configuration allocated and is unloaded at exit, so the
+  # leak checker can name no module to suppress: the sanitized runs play their sounds to the null driver.
   (cd "$asan_build" &&
+    CANBERRA_DRIVER=null \
     ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui|e2e|long)$') ||

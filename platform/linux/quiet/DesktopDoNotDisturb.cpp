@@ -104,7 +104,7 @@ void DesktopDoNotDisturb::identifyServer() {
     QDBusMessage call = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications,
                                                        "GetServerInformation");
     call.setAutoStartService(false);
-    auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000));
+    auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000), calls.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [this, weak = std::weak_ptr<bool>(alive)](QDBusPendingCallWatcher* done) {
                          done->deleteLater();
@@ -127,7 +127,7 @@ void DesktopDoNotDisturb::read(Source source) {
     // Xfconf is started on demand by the bus; a desktop without it running is not Xfce.
     call.setAutoStartService(false);
     inFlight[source] = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000));
+    auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000), calls.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [this, source, weak = std::weak_ptr<bool>(alive)](QDBusPendingCallWatcher* done) {
                          done->deleteLater();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <array>
 #include <memory>
@@ -39,4 +40,6 @@ class DesktopDoNotDisturb final : public DoNotDisturb {
     bool identifying = false;
     int checks = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    //! Parent of the calls in flight, so that they go with this object.
+    std::unique_ptr<QObject> calls = std::make_unique<QObject>();
 };
