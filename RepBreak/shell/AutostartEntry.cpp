@@ -11,7 +11,7 @@ AutostartEntry::AutostartEntry(const std::filesystem::path& configHome, std::str
       executable(std::move(executable)) {}
 
 std::filesystem::path AutostartEntry::configHomeFromEnvironment() {
-    // The base directory spec: a relative $XDG_CONFIG_HOME is invalid and ignored.
+    // XDG base directories: a relative $XDG_CONFIG_HOME is invalid and ignored.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
         return config;
     }
