@@ -93,16 +93,8 @@ std::optional<std::string> GnomeShellWorkspace::frontmostApplicationName() {
     if (!front) {
         return std::nullopt;
     }
-    if (!front->appId.empty()) {
-        if (auto name = applications.nameFor(front->appId, front->appId)) {
-            return name;
-        }
-    }
-    if (auto name = applications.nameFor(front->instance, front->className)) {
+    if (auto name = applications.nameOfWindow(front->appId, front->instance, front->className)) {
         return name;
-    }
-    if (!front->className.empty()) {
-        return front->className;
     }
     if (!reportedNoId) {
         reportedNoId = true;

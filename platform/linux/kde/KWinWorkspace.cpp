@@ -195,16 +195,8 @@ std::optional<std::string> KWinWorkspace::frontmostApplicationName() {
     if (!front) {
         return std::nullopt;
     }
-    if (!front->desktopFile.empty()) {
-        if (auto name = applications.nameFor(front->desktopFile, front->desktopFile)) {
-            return name;
-        }
-    }
-    if (auto name = applications.nameFor(front->instance, front->className)) {
+    if (auto name = applications.nameOfWindow(front->desktopFile, front->instance, front->className)) {
         return name;
-    }
-    if (!front->className.empty()) {
-        return front->className;
     }
     if (!reportedNoId) {
         reportedNoId = true;

@@ -240,3 +240,16 @@ std::optional<std::string> DesktopEntryIndex::nameFor(std::string_view instance,
     auto found = namesFor(instance, wmClass);
     return found ? std::optional(found->localized) : std::nullopt;
 }
+
+std::optional<std::string> DesktopEntryIndex::nameOfWindow(std::string_view appId, std::string_view instance,
+                                                           std::string_view wmClass) const {
+    if (!appId.empty()) {
+        if (auto name = nameFor(appId, appId)) {
+            return name;
+        }
+    }
+    if (auto name = nameFor(instance, wmClass)) {
+        return name;
+    }
+    return wmClass.empty() ? std::nullopt : std::optional<std::string>(wmClass);
+}

@@ -38,6 +38,10 @@ class DesktopEntryIndex {
     std::optional<Names> namesForDesktopId(std::string_view id) const;
     //! The localized name of namesFor().
     std::optional<std::string> nameFor(std::string_view instance, std::string_view wmClass) const;
+    //! A window as a compositor reports it: by its application id (a desktop file id) first, then by
+    //! its instance and class, else its bare class; none when it has neither id nor class.
+    std::optional<std::string> nameOfWindow(std::string_view appId, std::string_view instance,
+                                            std::string_view wmClass) const;
     //! Scans again when one of the folders changed since the last scan; true when it did.
     bool refreshIfChanged();
     std::size_t size() const { return names.size(); }
