@@ -107,9 +107,12 @@ wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not c
 
 kill -KILL "$sway_pid"
 sway_pid=
-wait_for 5 logged "⚠️ [Rep-Break] The Wayland compositor went away: no application in front" \
-  || fail "no line for the compositor's end"
-# XWayland ended with sway, and Qt ends a program whose display is gone; it must not crash doing so.
+# XWayland ends with sway, and Qt ends a program whose display is gone, at times before our own Wayland
+# connection reports the end (DetectorOnSway checks that line on its own): the line, or an end without a
+# crash.
+wait_for 10 test -s "$work/run/app.status" ||
+  wait_for 5 logged "⚠️ [Rep-Break] The Wayland compositor went away: no application in front" ||
+  fail "no line for the compositor's end"
 if wait_for 10 test -s "$work/run/app.status"; then
   status=$(cat "$work/run/app.status")
   (( status < 128 )) || fail "RepBreak died of signal $(( status - 128 )) when the compositor went away"
