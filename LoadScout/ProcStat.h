@@ -9,6 +9,7 @@
 struct ProcStat {
     std::uint64_t ticks;       // user plus system time, in clock ticks
     std::uint64_t startTicks;  // start after boot, in clock ticks
+    bool kernelThread;         // its line is "[name]" under root for its whole life
 
     static std::optional<ProcStat> parse(std::string_view line);
 };

@@ -92,21 +92,25 @@ bool ProcessTable::refreshEntries() {
     auto old = entries.begin();
     for (pid_t pid : listed) {
         while (old != entries.end() && old->pid < pid) {
-            forget(old->cmdline), forget(old->comm), forget(old->stat);
-            ++old;
+            forget(*old++);
         }
         if (old != entries.end() && old->pid == pid) {
             kept.push_back(std::move(*old++));
         } else {
-            kept.push_back(Entry{pid, {}, {}, {}});
+            kept.push_back(Entry{pid, {}, {}, {}, {}, std::nullopt});
         }
     }
     for (; old != entries.end(); ++old) {
-        forget(old->cmdline), forget(old->comm), forget(old->stat);
+        forget(*old);
     }
     entries = std::move(kept);
     users.refresh();
     return true;
+}
+
+void ProcessTable::forget(Entry& entry) {
+    forget(entry.directory), forget(entry.cmdline), forget(entry.comm), forget(entry.stat);
+    entry.kernelThread.reset();
 }
 
 void ProcessTable::forget(FileDescriptor& descriptor) {
@@ -116,35 +120,49 @@ void ProcessTable::forget(FileDescriptor& descriptor) {
     }
 }
 
+// Keeps the descriptor while the budget allows, else hands it over as transient, closed after one use.
+int ProcessTable::open(FileDescriptor& descriptor, FileDescriptor& transient, const char* path, int flags) {
+    if (!descriptor && !transient) {
+        int fd = ::openat(root.get(), path, flags | O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        if (held < budget) {
+            descriptor.reset(fd);
+            ++held;
+        } else {
+            transient.reset(fd);
+        }
+    }
+    return descriptor ? descriptor.get() : transient.get();
+}
+
 std::optional<std::string_view> ProcessTable::read(Entry& entry, FileDescriptor Entry::*file,
                                                    const char* name, std::size_t limit) {
-    FileDescriptor& descriptor = entry.*file;
     FileDescriptor transient;
-    // A held file of a process that exited fails; the pid may now be another process, so open once more.
+    // A held file of a process that exited fails; the pid may now be another process, whose files are all
+    // opened afresh.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!descriptor && !transient) {
-            int fd = ::openat(root.get(), pathOf(entry.pid, name).text, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                return std::nullopt;  // gone
-            }
-            if (held < budget) {
-                descriptor.reset(fd);
-                ++held;
-            } else {
-                transient.reset(fd);
-            }
+        int fd = open(entry.*file, transient, pathOf(entry.pid, name).text, O_RDONLY);
+        if (fd < 0) {
+            return std::nullopt;  // gone
         }
-        int fd = descriptor ? descriptor.get() : transient.get();
         std::size_t total = 0;
         ssize_t count = 0;
+        // A read that fills less than it asked for has the whole file, as ps's own reader takes it: one
+        // system call per file instead of a second one that only finds the end.
         while (total < limit &&
                (count = ::pread(fd, buffer.data() + total, limit - total, static_cast<off_t>(total))) > 0) {
+            bool complete = static_cast<std::size_t>(count) < limit - total;
             total += static_cast<std::size_t>(count);
+            if (complete) {
+                break;
+            }
         }
         if (count >= 0) {
             return std::string_view(buffer.data(), total);
         }
-        forget(descriptor);
+        forget(entry);
         transient.reset();
     }
     return std::nullopt;
@@ -163,22 +181,48 @@ std::optional<ProcStat> ProcessTable::times(Entry& entry) {
     return text ? ProcStat::parse(*text) : std::nullopt;
 }
 
-bool ProcessTable::lineNamesClaude(Entry& entry) {
-    struct stat owner {};
-    // The directory's owner is the effective uid, the one ps prints.
-    if (::fstatat(root.get(), pathOf(entry.pid, nullptr).text, &owner, 0) != 0) {
-        return false;
+std::optional<uid_t> ProcessTable::owner(Entry& entry) {
+    FileDescriptor transient;
+    int fd = open(entry.directory, transient, pathOf(entry.pid, nullptr).text, O_PATH | O_DIRECTORY);
+    struct stat status {};
+    // The held directory's owner is worked out afresh by each fstat, without a path lookup.
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        return std::nullopt;
     }
-    if (users.namesClaude(owner.st_uid)) {
-        return true;
+    return status.st_uid;
+}
+
+// The command first: its read fails for a process that is gone, which the owner's fstat does not notice.
+bool ProcessTable::lineNamesClaude(Entry& entry) {
+    if (entry.kernelThread == true) {
+        // Its name is all there is to read; its held file failing means another process has its pid.
+        bool names = commNamesClaude(entry);
+        if (entry.kernelThread) {
+            return names || users.namesClaude(0);  // kernel threads run as root
+        }
     }
     auto cmdline = read(entry, &Entry::cmdline, "cmdline", PsColumns::commandLimit);
     if (!cmdline) {
         return false;
     }
     if (!cmdline->empty()) {
-        return PsColumns::commandNamesClaude(*cmdline, {});
+        if (PsColumns::commandNamesClaude(*cmdline, {})) {
+            return true;
+        }
+    } else {
+        if (!entry.kernelThread) {
+            auto spent = times(entry);
+            entry.kernelThread = spent && spent->kernelThread;
+        }
+        if (commNamesClaude(entry)) {
+            return true;
+        }
     }
+    auto uid = owner(entry);
+    return uid && users.namesClaude(*uid);
+}
+
+bool ProcessTable::commNamesClaude(Entry& entry) {
     auto name = comm(entry);
     return name && PsColumns::namesClaude(*name);
 }

@@ -34,17 +34,23 @@ class ProcessTable {
   private:
     struct Entry {
         pid_t pid;
+        FileDescriptor directory;  // its owner is the effective uid, the one ps prints
         FileDescriptor cmdline;
         FileDescriptor comm;
         FileDescriptor stat;
+        std::optional<bool> kernelThread;  // known once its command line was seen empty
     };
 
     bool refreshEntries();
     bool lineNamesClaude(Entry& entry);
+    bool commNamesClaude(Entry& entry);
     std::optional<std::string_view> read(Entry& entry, FileDescriptor Entry::*file, const char* name,
                                          std::size_t limit);
     std::optional<std::string_view> comm(Entry& entry);
     std::optional<ProcStat> times(Entry& entry);
+    std::optional<uid_t> owner(Entry& entry);
+    int open(FileDescriptor& descriptor, FileDescriptor& transient, const char* path, int flags);
+    void forget(Entry& entry);
     void forget(FileDescriptor& descriptor);
 
     std::string procRoot;
