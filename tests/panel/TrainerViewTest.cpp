@@ -504,12 +504,27 @@ TEST(TrainerVibeView, RingStartsFullAfterSkipAndStart) {
     EXPECT_DOUBLE_EQ(workout->ringFraction(), 1.0);
 }
 
-TEST(TrainerVibeView, GlowTimerRunsOnlyWhileShown) {
+TEST(TrainerVibeView, GlowTimerRunsOnlyWhileTheOrbIsShown) {
     Fixture f;
     EXPECT_FALSE(f.view->isGlowTimerRunning());
     f.view->show();
     EXPECT_TRUE(f.view->isGlowTimerRunning());
     EXPECT_DOUBLE_EQ(f.view->glowIntensity(), 0.3);
+
+    auto& d = f.detector();
+    d.currentApp = std::string("Terminal");
+    d.isInAITool = true;
+    d.currentState = VibeState::workout();
+    EXPECT_FALSE(f.view->isGlowTimerRunning());
+    f.click("letsGo");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
+    EXPECT_FALSE(f.view->isGlowTimerRunning());
+    d.isWaitingForGeneration = true;
+    f.click("back");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_TRUE(f.view->isGlowTimerRunning());
+    EXPECT_GE(f.view->glowIntensity(), 0.4);  // worked out again at once, not left from before
+
     f.view->hide();
     EXPECT_FALSE(f.view->isGlowTimerRunning());
 }

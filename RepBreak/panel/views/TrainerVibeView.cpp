@@ -141,6 +141,7 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     if (workout) {
         workout->setVisible(mode == TrainerViewMode::workout);
     }
+    runGlowWhile(isVisible());
 }
 
 void TrainerVibeView::handleStateChange(const VibeState& newState) {
@@ -256,14 +257,23 @@ void TrainerVibeView::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, card());
 }
 
+// Only the orb shows the glow: the other screens leave the timer off instead of waking 20 times a second.
+void TrainerVibeView::runGlowWhile(bool seen) {
+    if (!seen || mode != TrainerViewMode::monitoring) {
+        glowTimer->stop();
+    } else if (!glowTimer->isActive()) {
+        updateGlow();
+        glowTimer->start();
+    }
+}
+
 void TrainerVibeView::showEvent(QShowEvent* event) {
-    updateGlow();
-    glowTimer->start();
+    runGlowWhile(true);
     QWidget::showEvent(event);
 }
 
 void TrainerVibeView::hideEvent(QHideEvent* event) {
-    glowTimer->stop();
+    runGlowWhile(false);
     fadeTimer->stop();
     crossFade->hide();
     QWidget::hideEvent(event);

@@ -69,6 +69,7 @@ class TrainerVibeView : public QWidget {
     void buildCrossFade();
     void nextFadeFrame();
     void updateGlow();
+    void runGlowWhile(bool seen);
     void call(const Callback& callback) const;
     //! The card's background and border, painted once.
     const QPixmap& card();
