@@ -2,8 +2,10 @@
 # What RepBreak costs in each state a user meets all day, beside whichever peers are installed (RSIBreak,
 # Workrave, Safe Eyes), measured the same way in one run: each app alone on a fresh private desktop
 # (Xvfb, openbox, trayer, dunst, private session bus), rounds interleaving the apps state by state.
-# Figures: CPU as % of one core over the window (utime+stime of the app's processes, with their reaped
-# children's), resident memory at the end, voluntary context switches per second (wake-ups). RepBreak's
+# Figures: CPU as % of one core over the window (each thread's run time from /proc/<pid>/task/*/schedstat,
+# in nanoseconds, plus the reaped children's utime+stime; a process one of whose threads ended inside the
+# window is counted by its utime+stime instead, since an ended thread's run time is only there), resident
+# memory at the end, voluntary context switches per second (wake-ups). RepBreak's
 # LoadScout (started by the bus) and its children are counted apart and in RepBreak's total.
 # States: idle (no window in front), window (an ordinary window in front), waiting (RepBreak's panel
 # waiting, visible: a busy claude, a terminal in front, no input), break (RepBreak's workout prompt; a
@@ -30,21 +32,21 @@ cmake --install "$build" --prefix "$prefix/install" >/dev/null || exit 1
 loadscout=$prefix/install/libexec/repbreak/loadscout
 
 # ---- /proc readers: builtins only, so the measuring forks nothing inside the window
-declare -A PPID_OF TICKS_OF
-scan() {
-  PPID_OF=(); TICKS_OF=()
+declare -A PPID_OF OWN_OF CHILD_OF
+scan() {  # every process: its parent, its own utime+stime and its reaped children's (clock ticks)
+  PPID_OF=(); OWN_OF=(); CHILD_OF=()
   local d line
   local -a f
   for d in /proc/[0-9]*; do
     { read -r line <"$d/stat"; } 2>/dev/null || continue
     line=${line##*) }; f=($line)
-    PPID_OF[${d#/proc/}]=${f[1]}; TICKS_OF[${d#/proc/}]=$(( f[11] + f[12] + f[13] + f[14] ))
+    PPID_OF[${d#/proc/}]=${f[1]}; OWN_OF[${d#/proc/}]=$(( f[11] + f[12] )); CHILD_OF[${d#/proc/}]=$(( f[13] + f[14] ))
   done
 }
 tree_of() {  # root pids... -> REPLY_SET: them and their descendants
   local -A in=()
   local p changed=1
-  for p in "$@"; do [[ -n ${TICKS_OF[$p]-} ]] && in[$p]=1; done
+  for p in "$@"; do [[ -n ${OWN_OF[$p]-} ]] && in[$p]=1; done
   while (( changed )); do
     changed=0
     for p in "${!PPID_OF[@]}"; do
@@ -56,27 +58,57 @@ tree_of() {  # root pids... -> REPLY_SET: them and their descendants
 loadscouts() {  # -> REPLY_SET: the installed LoadScout's processes
   local p argv0
   REPLY_SET=()
-  for p in "${!TICKS_OF[@]}"; do
+  for p in "${!OWN_OF[@]}"; do
     { IFS= read -r -d '' argv0 <"/proc/$p/cmdline"; } 2>/dev/null
     [[ ${argv0:-} == "$loadscout" ]] && REPLY_SET+=("$p")
     argv0=
   done
 }
-totals() {  # pids... -> T_TICKS T_RSS (kB) T_WAKE (voluntary switches, all threads)
-  local p t k v
-  T_TICKS=0; T_RSS=0; T_WAKE=0
+ns_per_tick=$(( 1000000000 / clk_tck ))
+snapshot() {  # prefix pids...: per process <prefix>_NS (thread run time), _OWN and _CHILD (ns), _TIDS
+  local prefix=$1 p t ns tids run _
+  shift
   for p in "$@"; do
-    (( T_TICKS += ${TICKS_OF[$p]:-0} ))
+    ns=0 tids=" "
+    for t in /proc/$p/task/*; do
+      { read -r run _ <"$t/schedstat"; } 2>/dev/null || continue
+      (( ns += run )); tids+="${t##*/} "
+    done
+    printf -v "${prefix}_NS[$p]" %s "$ns"; printf -v "${prefix}_TIDS[$p]" %s "$tids"
+    printf -v "${prefix}_OWN[$p]" %s $(( ${OWN_OF[$p]:-0} * ns_per_tick ))
+    printf -v "${prefix}_CHILD[$p]" %s $(( ${CHILD_OF[$p]:-0} * ns_per_tick ))
+  done
+}
+spent() {  # pids... -> SPENT_NS: CPU between the S0_ and S1_ snapshots of these processes
+  local p t own
+  SPENT_NS=0
+  for p in "$@"; do
+    [[ -n ${S1_NS[$p]-} ]] || continue
+    if [[ -z ${S0_NS[$p]-} ]]; then  # started inside the window
+      (( SPENT_NS += S1_NS[$p] + S1_CHILD[$p] )); continue
+    fi
+    own=$(( S1_NS[$p] - S0_NS[$p] ))
+    for t in ${S0_TIDS[$p]}; do
+      [[ ${S1_TIDS[$p]} == *" $t "* ]] || { own=$(( S1_OWN[$p] - S0_OWN[$p] )); break; }
+    done
+    (( SPENT_NS += own + S1_CHILD[$p] - S0_CHILD[$p] ))
+  done
+}
+totals() {  # pids... -> T_RSS (kB) T_WAKE (voluntary switches, all threads)
+  local p t k v
+  T_RSS=0; T_WAKE=0
+  for p in "$@"; do
     { while read -r k v _; do [[ $k == VmRSS: ]] && { (( T_RSS += v )); break; }; done <"/proc/$p/status"; } 2>/dev/null
     for t in /proc/$p/task/*; do
       { while read -r k v; do [[ $k == voluntary_ctxt_switches: ]] && { (( T_WAKE += v )); break; }; done <"$t/status"; } 2>/dev/null
     done
   done
 }
-measure_sets() {  # app-root -> A_* (the app's tree) and L_* (LoadScout's trees)
+measure_sets() {  # app-root snapshot-prefix -> A_SET, L_SET (the app's tree, LoadScout's trees) and their A_*, L_*
   scan
-  tree_of "$1"; totals "${REPLY_SET[@]}"; A_TICKS=$T_TICKS A_RSS=$T_RSS A_WAKE=$T_WAKE
-  loadscouts; tree_of "${REPLY_SET[@]}"; totals "${REPLY_SET[@]}"; L_TICKS=$T_TICKS L_RSS=$T_RSS
+  tree_of "$1"; A_SET=("${REPLY_SET[@]}"); totals "${A_SET[@]}"; A_RSS=$T_RSS A_WAKE=$T_WAKE
+  loadscouts; tree_of "${REPLY_SET[@]}"; L_SET=("${REPLY_SET[@]}"); totals "${L_SET[@]}"; L_RSS=$T_RSS
+  snapshot "$2" "${A_SET[@]}" "${L_SET[@]}"
 }
 
 # ---- one app in one state on a fresh desktop
@@ -159,19 +191,22 @@ new_window_after() {  # command...: the break window, a window more than before 
   wait_for 10 eval '(( $(viewable_windows) > before ))' && sleep 2
 }
 measure() {  # app state -> one line of results
-  local app=$1 state=$2 t0 t1 a0 l0 w0
+  local app=$1 state=$2 t0 t1 w0 a_ns l_ns
   app_pid=
   work=$(mktemp -d "$prefix/session.XXXXXX")
   session_start "$prefix/install/share/dbus-1/services" >/dev/null 2>&1 && system_bus || { session_stop; return 1; }
   if start_app "$app" "$state" && [[ -n $app_pid ]] && alive "$app_pid"; then
-    measure_sets "$app_pid"; a0=$A_TICKS l0=$L_TICKS w0=$A_WAKE; t0=${EPOCHREALTIME/./}
+    declare -A S0_NS=() S0_OWN=() S0_CHILD=() S0_TIDS=() S1_NS=() S1_OWN=() S1_CHILD=() S1_TIDS=()
+    measure_sets "$app_pid" S0; w0=$A_WAKE; t0=${EPOCHREALTIME/./}
     sleep "$window"
-    measure_sets "$app_pid"; t1=${EPOCHREALTIME/./}
+    measure_sets "$app_pid" S1; t1=${EPOCHREALTIME/./}
     if alive "$app_pid"; then
       local us=$(( t1 - t0 ))
+      spent "${A_SET[@]}"; a_ns=$SPENT_NS
+      spent "${L_SET[@]}"; l_ns=$SPENT_NS
       printf '%s %s %s %s %s %s\n' "$app" "$state" \
-        "$(awk -v t=$(( A_TICKS - a0 )) -v us=$us -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 * t / hz / (us / 1e6) }')" \
-        "$(awk -v t=$(( L_TICKS - l0 )) -v us=$us -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 * t / hz / (us / 1e6) }')" \
+        "$(awk -v ns="$a_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
+        "$(awk -v ns="$l_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         $(( (A_RSS + L_RSS) / 1024 )) \
         "$(awk -v w=$(( A_WAKE - w0 )) -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" >>"$results"
     fi
