@@ -7,15 +7,15 @@
 
 #include "platform/MainLoop.h"
 
+// Closures capture a weak reference to their owner and do nothing once it is gone; these two write that
+// once. The owner is an object (the call gets it first, so a member function will do) or a lifetime token
+// (a shared_ptr<bool> the owner resets, the call gets only the arguments).
+
 //! Whether a call made while `T` lives runs with these arguments: the object comes first, a token is left
 //! out.
 template <typename T, typename F, typename... Args>
 concept RunsWhileAlive = (std::is_same_v<T, bool> && std::is_invocable_v<const F&, Args...>) ||
                          (!std::is_same_v<T, bool> && std::is_invocable_v<const F&, T&, Args...>);
-
-// Closures capture a weak reference to their owner and do nothing once it is gone; these two write that
-// once. The owner is an object (the call gets it first, so a member function will do) or a lifetime token
-// (a shared_ptr<bool> the owner resets, the call gets only the arguments).
 
 //! A callable that runs `call` with the callable's arguments while `owner` lives, and does nothing after.
 template <typename T, typename F>
