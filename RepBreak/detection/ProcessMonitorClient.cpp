@@ -1,5 +1,7 @@
 #include "RepBreak/detection/ProcessMonitorClient.h"
 
+#include "platform/WeakCallback.h"
+
 std::shared_ptr<ProcessMonitorClient> ProcessMonitorClient::create(Ports ports, std::string serviceName) {
     std::shared_ptr<ProcessMonitorClient> client(new ProcessMonitorClient(ports, std::move(serviceName)));
     client->setupConnection();
@@ -27,11 +29,7 @@ void ProcessMonitorClient::setupConnection() {
         // The dropped connection is released on the main thread, not inside its own handler. Only post()
         // may be called from this thread, so the one-second delay starts there too.
         loop.post([weakSelf, &loop, dropped = std::move(dropped)] {
-            loop.postAfter(Seconds(1.0), [weakSelf] {
-                if (auto self = weakSelf.lock()) {
-                    self->setupConnection();
-                }
-            });
+            loop.postAfter(Seconds(1.0), whileAlive(weakSelf, &ProcessMonitorClient::setupConnection));
         });
     });
     newConnection->setInterruptionHandler(

@@ -3,21 +3,12 @@
 #include "platform/LocalTime.h"
 #include "platform/NumberText.h"
 #include "platform/Repeated.h"
+#include "platform/WeakCallback.h"
 
 namespace {
 
 const char* boolText(bool value) {
     return value ? "true" : "false";
-}
-
-// Callable from the service's thread: the detector is only touched on the main thread, and only a weak
-// reference crosses, so the last owner never lets go of it on the wrong thread.
-void postSample(MainLoop& loop, const std::weak_ptr<VibeDetector>& weakDetector, double cpu) {
-    loop.post([weakDetector, cpu] {
-        if (auto detector = weakDetector.lock()) {
-            detector->handleCPUUsage(cpu);
-        }
-    });
 }
 
 }  // namespace
@@ -45,29 +36,16 @@ VibeDetector::~VibeDetector() {
 
 void VibeDetector::setupKeyboardMonitor() {
     installKeyMonitor();
-    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
-    MainLoop& loop = ports.mainLoop;
     // The scroll monitor stays for the life of the process; its handle is not kept.
-    ports.inputMonitors.addGlobalMonitor(EventMask::scrollWheel, [weakSelf, &loop] {
-        loop.post([weakSelf] {
-            if (auto self = weakSelf.lock()) {
-                self->handleScrollEvent();
-            }
-        });
-    });
+    ports.inputMonitors.addGlobalMonitor(
+        EventMask::scrollWheel,
+        postWhileAlive(ports.mainLoop, weak_from_this(), &VibeDetector::handleScrollEvent));
 }
 
 void VibeDetector::installKeyMonitor() {
-    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
-    MainLoop& loop = ports.mainLoop;
-    eventMonitor =
-        ports.inputMonitors.addGlobalMonitor(EventMask::keyDown | EventMask::keyUp, [weakSelf, &loop] {
-            loop.post([weakSelf] {
-                if (auto self = weakSelf.lock()) {
-                    self->handleKeyEvent();
-                }
-            });
-        });
+    eventMonitor = ports.inputMonitors.addGlobalMonitor(
+        EventMask::keyDown | EventMask::keyUp,
+        postWhileAlive(ports.mainLoop, weak_from_this(), &VibeDetector::handleKeyEvent));
     if (!eventMonitor) {
         ports.console.print(
             "\u26A0\uFE0F [VibeDetector] Global monitor returned nil. Accessibility permissions likely "
@@ -79,16 +57,10 @@ void VibeDetector::startMonitoring(double pollingInterval) {
     stopMonitoring();
     installKeyMonitor();
     std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
-    pollingTimer = ports.mainLoop.scheduleRepeating(Seconds(pollingInterval), [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->checkFrontmostApp();
-        }
-    });
-    idleCheckTimer = ports.mainLoop.scheduleRepeating(Seconds(0.5), [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->checkIdleState();
-        }
-    });
+    pollingTimer = ports.mainLoop.scheduleRepeating(Seconds(pollingInterval),
+                                                    whileAlive(weakSelf, &VibeDetector::checkFrontmostApp));
+    idleCheckTimer =
+        ports.mainLoop.scheduleRepeating(Seconds(0.5), whileAlive(weakSelf, &VibeDetector::checkIdleState));
     checkFrontmostApp();
     Console& console = ports.console;
     console.print("🔍 [VibeDetector] Started monitoring for AI generation waiting");
@@ -214,18 +186,13 @@ void VibeDetector::updateWaitingDuration() {
     }
     std::string app = *currentApp.get();
     double elapsed = secondsBetween(*waitingStartTime, now());
-    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
-    ports.mainLoop.post([weakSelf, app, elapsed] {
-        auto self = weakSelf.lock();
-        if (!self) {
-            return;
+    ports.mainLoop.post(whileAlive(weak_from_this(), [app, elapsed](VibeDetector& self) {
+        self.waitingDuration = elapsed;
+        self.currentState = VibeState::waitingForGeneration(app, elapsed);
+        if (self.waitingDuration >= self.workoutTriggerDuration) {
+            self.triggerWorkout();
         }
-        self->waitingDuration = elapsed;
-        self->currentState = VibeState::waitingForGeneration(app, elapsed);
-        if (self->waitingDuration >= self->workoutTriggerDuration) {
-            self->triggerWorkout();
-        }
-    });
+    }));
 }
 
 void VibeDetector::triggerWorkout() {
@@ -318,21 +285,22 @@ bool VibeDetector::checkClaudeActivity() {
         lastClaudeCheck = current;
         auto client = ports.processMonitor->get();
         auto connection = client ? client->connection() : nullptr;
+        // Callable from the service's thread: the detector is only touched on the main thread, and only a
+        // weak reference crosses, so the last owner never lets go of it on the wrong thread.
+        auto sample = postWhileAlive(ports.mainLoop, weak_from_this(), &VibeDetector::handleCPUUsage);
         if (connection) {
-            std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
-            MainLoop& loop = ports.mainLoop;
             Console& console = ports.console;
             auto proxy = connection->remoteObjectProxyWithErrorHandler(
-                [weakSelf, &loop, &console](const std::string& description) {
+                [sample, &console](const std::string& description) {
                     console.print("\u26A0\uFE0F [XPC] Error: " + description);
-                    postSample(loop, weakSelf, 0.0);
+                    sample(0.0);
                 });
             if (proxy) {
-                proxy->getClaudeCPUUsage([weakSelf, &loop](double cpu) { postSample(loop, weakSelf, cpu); });
+                proxy->getClaudeCPUUsage(sample);
             }
         } else {
             ports.console.print("\u26A0\uFE0F [XPC] No connection available");
-            postSample(ports.mainLoop, weak_from_this(), 0.0);
+            sample(0.0);
         }
     }
     return claudeCLIRunning;

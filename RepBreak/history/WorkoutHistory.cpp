@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/LocalTime.h"
+#include "platform/WeakCallback.h"
 
 namespace {
 
@@ -32,23 +33,13 @@ std::string WorkoutHistory::today() const {
 
 void WorkoutHistory::open() {
     std::weak_ptr<WorkoutHistory> weak = weak_from_this();
-    ports.store.open(
-        [weak](std::optional<std::vector<HistoryDay>> stored) {
-            if (auto self = weak.lock()) {
-                self->loaded(std::move(stored));
-            }
-        },
-        [weak] {
-            if (auto self = weak.lock()) {
-                self->lost();
-            }
-        });
+    ports.store.open(whileAlive(weak, &WorkoutHistory::loaded), whileAlive(weak, &WorkoutHistory::lost));
     // The day rolls over at local midnight; a minute late is soon enough for "today".
-    dayTimer = ports.mainLoop.scheduleRepeating(Seconds(60), [weak] {
-        if (auto self = weak.lock(); self && self->shownDay != self->today()) {
-            self->refresh();
-        }
-    });
+    dayTimer = ports.mainLoop.scheduleRepeating(Seconds(60), whileAlive(weak, [](WorkoutHistory& self) {
+                                                    if (self.shownDay != self.today()) {
+                                                        self.refresh();
+                                                    }
+                                                }));
 }
 
 void WorkoutHistory::loaded(std::optional<std::vector<HistoryDay>> stored) {
@@ -88,12 +79,7 @@ void WorkoutHistory::refresh() {
 }
 
 void WorkoutHistory::watch(Published<VibeState>& detectorState) {
-    std::weak_ptr<WorkoutHistory> weak = weak_from_this();
-    stateSubscription = detectorState.subscribe([weak](const VibeState& state) {
-        if (auto self = weak.lock()) {
-            self->stateChanged(state);
-        }
-    });
+    stateSubscription = detectorState.subscribe(whileAlive(weak_from_this(), &WorkoutHistory::stateChanged));
 }
 
 void WorkoutHistory::stateChanged(const VibeState& state) {

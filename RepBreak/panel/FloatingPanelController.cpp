@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "RepBreak/panel/PanelPlacement.h"
+#include "platform/WeakCallback.h"
 
 namespace {
 constexpr Seconds fadeDuration{0.3};
@@ -67,14 +68,13 @@ void FloatingPanelController::hide(bool animated) {
     }
     std::uint64_t thisHide = ++visibilityChanges;
     if (animated && panel->canFade()) {
-        std::weak_ptr<bool> owner = alive;
-        panel->fadeAlpha(0.0, fadeDuration, PanelWindow::Easing::easeIn, [this, owner, thisHide] {
-            // A show since this fade began owns the window now; leave it on screen.
-            if (owner.expired() || thisHide != visibilityChanges) {
-                return;
-            }
-            panel->orderOut();
-        });
+        panel->fadeAlpha(0.0, fadeDuration, PanelWindow::Easing::easeIn,
+                         whileAlive(std::weak_ptr<bool>(alive), [this, thisHide] {
+                             // A show since this fade began owns the window now; leave it on screen.
+                             if (thisHide == visibilityChanges) {
+                                 panel->orderOut();
+                             }
+                         }));
     } else {
         panel->orderOut();
     }

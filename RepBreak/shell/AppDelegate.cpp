@@ -8,13 +8,39 @@
 #include <vector>
 
 #include "RepBreak/detection/ApplicationSets.h"
+#include "RepBreak/detection/ProcessMonitorClient.h"
+#include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/history/WorkoutHistory.h"
+#include "RepBreak/panel/FloatingPanelController.h"
 #include "RepBreak/shell/MenuAction.h"
+#include "RepBreak/shell/QuietMonitor.h"
 #include "RepBreak/shell/SnoozeCalendar.h"
 #include "RepBreak/shell/SnoozeStore.h"
 #include "RepBreak/shell/StatusMenu.h"
+#include "RepBreak/shell/TrainerViewFactory.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/ActiveWindow.h"
+#include "platform/Alerts.h"
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/Console.h"
+#include "platform/InputMonitors.h"
+#include "platform/Lazy.h"
+#include "platform/MainLoop.h"
+#include "platform/MenuItem.h"
+#include "platform/Notifications.h"
+#include "platform/PanelWindowFactory.h"
 #include "platform/Repeated.h"
+#include "platform/Screens.h"
+#include "platform/Settings.h"
+#include "platform/ShortTimeFormatter.h"
+#include "platform/StatusBar.h"
+#include "platform/StatusItem.h"
+#include "platform/Timer.h"
 #include "platform/Uuid.h"
+#include "platform/WeakCallback.h"
+#include "platform/Workspace.h"
 
 namespace {
 
@@ -83,12 +109,14 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Ports ports) {
 
 AppDelegate::AppDelegate(Ports ports) : ports(std::move(ports)) {}
 
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::isQuiet() const {
+    return ports.quiet && ports.quiet->isQuiet();
+}
+
 void AppDelegate::postToSelf(std::function<void(AppDelegate&)> task) {
-    ports.mainLoop.post([weak = weak_from_this(), task = std::move(task)] {
-        if (auto self = weak.lock()) {
-            task(*self);
-        }
-    });
+    ports.mainLoop.post(whileAlive(weak_from_this(), std::move(task)));
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -125,18 +153,11 @@ void AppDelegate::startQuietWatch() {
     if (!ports.quiet) {
         return;
     }
-    quietSubscription = ports.quiet->reason.subscribe([weak = weak_from_this()](const auto&) {
-        if (auto self = weak.lock()) {
-            self->quietChanged();
-        }
-    });
+    quietSubscription = ports.quiet->reason.subscribe(
+        whileAlive(weak_from_this(), [](AppDelegate& self, const auto&) { self.quietChanged(); }));
     // Only a wait pops the panel up, and waits happen in an AI tool: outside one an idle desktop is not
     // woken for the check.
-    toolSubscription = detector->isInAITool.subscribe([weak = weak_from_this()](bool inTool) {
-        if (auto self = weak.lock()) {
-            self->watchQuiet(inTool);
-        }
-    });
+    toolSubscription = detector->isInAITool.subscribe(whileAlive(weak_from_this(), &AppDelegate::watchQuiet));
     watchQuiet(detector->isInAITool.get());
 }
 
@@ -219,34 +240,10 @@ void AppDelegate::setupVibeDetector() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     MainLoop& loop = ports.mainLoop;
     // The detector does not promise a thread; every event becomes a main-loop task first.
-    detector->onWaitingStarted = [weak, &loop](const std::string& app) {
-        loop.post([weak, app] {
-            if (auto self = weak.lock()) {
-                self->handleWaitingStarted(app);
-            }
-        });
-    };
-    detector->onWaitingStopped = [weak, &loop] {
-        loop.post([weak] {
-            if (auto self = weak.lock()) {
-                self->handleWaitingStopped();
-            }
-        });
-    };
-    detector->onAppExited = [weak, &loop] {
-        loop.post([weak] {
-            if (auto self = weak.lock()) {
-                self->handleAppExited();
-            }
-        });
-    };
-    detector->onWorkoutTriggered = [weak, &loop] {
-        loop.post([weak] {
-            if (auto self = weak.lock()) {
-                self->handleWorkoutTriggered();
-            }
-        });
-    };
+    detector->onWaitingStarted = postWhileAlive(loop, weak, &AppDelegate::handleWaitingStarted);
+    detector->onWaitingStopped = postWhileAlive(loop, weak, &AppDelegate::handleWaitingStopped);
+    detector->onAppExited = postWhileAlive(loop, weak, &AppDelegate::handleAppExited);
+    detector->onWorkoutTriggered = postWhileAlive(loop, weak, &AppDelegate::handleWorkoutTriggered);
     if (ports.history) {
         ports.history->watch(detector->currentState);
     }
@@ -267,13 +264,12 @@ void AppDelegate::warnIfSettingsAreNotSaved() {
 void AppDelegate::setupFloatingPanel() {
     panel = std::make_shared<FloatingPanelController>(
         FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens, ports.activeWindow});
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto withPanel = [weak](void (*action)(FloatingPanelController&)) {
-        return [weak, action] {
-            if (auto self = weak.lock(); self && self->panel) {
-                action(*self->panel);
+    auto withPanel = [weak = weak_from_this()](void (*action)(FloatingPanelController&)) {
+        return whileAlive(weak, [action](AppDelegate& self) {
+            if (self.panel) {
+                action(*self.panel);
             }
-        };
+        });
     };
     TrainerViewFactory::Callbacks callbacks;
     callbacks.onDismissSession = withPanel([](FloatingPanelController& c) { c.dismissForSession(true); });
@@ -288,12 +284,10 @@ void AppDelegate::setupMenuBar() {
     if (!item->hasButton()) {
         ports.console.print("❌ FATAL: Menu Bar Button is nil. This usually means the App Sandbox is ON.");
         // At login the tray often starts after us; the icon comes when it does.
-        item->setButtonAppearedHandler([weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->ports.console.print("✅ [Rep-Break] Menu bar button created after the tray appeared");
-                self->installButton();
-            }
-        });
+        item->setButtonAppearedHandler(whileAlive(weak_from_this(), [](AppDelegate& self) {
+            self.ports.console.print("✅ [Rep-Break] Menu bar button created after the tray appeared");
+            self.installButton();
+        }));
         return;
     }
     installButton();
@@ -301,11 +295,7 @@ void AppDelegate::setupMenuBar() {
 
 void AppDelegate::installButton() {
     item->setImage(snoozeEnd ? snoozedSymbol : activeSymbol, "Rep-Break");
-    item->setActionHandler([weak = weak_from_this()](const MenuItem& chosen) {
-        if (auto self = weak.lock()) {
-            self->perform(chosen);
-        }
-    });
+    item->setActionHandler(whileAlive(weak_from_this(), &AppDelegate::perform));
     rebuildMenu();
     showHistoryInToolTip();
     refreshToolTip();
@@ -315,11 +305,8 @@ void AppDelegate::showHistoryInToolTip() {
     if (!ports.history) {
         return;
     }
-    historySubscription = ports.history->summary.subscribe([weak = weak_from_this()](const auto&) {
-        if (auto self = weak.lock()) {
-            self->refreshToolTip();
-        }
-    });
+    historySubscription = ports.history->summary.subscribe(
+        whileAlive(weak_from_this(), [](AppDelegate& self, const auto&) { self.refreshToolTip(); }));
     refreshToolTip();
 }
 
@@ -359,11 +346,7 @@ void AppDelegate::setupNotifications() {
             }
         });
     ports.notifications.setActionHandler(
-        [weak = weak_from_this()](const std::string& id, const std::string& key) {
-            if (auto self = weak.lock()) {
-                self->notificationActionInvoked(id, key);
-            }
-        });
+        whileAlive(weak_from_this(), &AppDelegate::notificationActionInvoked));
 }
 
 void AppDelegate::sendWorkoutNotification() {
@@ -532,11 +515,8 @@ void AppDelegate::snoozeUntil(Instant end) {
     snoozeEnd = end;
     SnoozeStore(ports.settings).save(end);
     // A wall-clock deadline, so that a suspend does not stretch the snooze.
-    snoozeTimer = ports.mainLoop.scheduleAt(*snoozeEnd, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->resumeFromSnooze();
-        }
-    });
+    snoozeTimer =
+        ports.mainLoop.scheduleAt(*snoozeEnd, whileAlive(weak_from_this(), &AppDelegate::resumeFromSnooze));
     if (panel) {
         panel->hideManually();
     }

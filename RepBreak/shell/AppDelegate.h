@@ -1,37 +1,40 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "RepBreak/detection/ProcessMonitorClient.h"
-#include "RepBreak/detection/VibeDetector.h"
-#include "RepBreak/history/WorkoutHistory.h"
-#include "RepBreak/panel/FloatingPanelController.h"
-#include "RepBreak/shell/QuietMonitor.h"
-#include "RepBreak/shell/TrainerViewFactory.h"
-#include "platform/AccessibilityTrust.h"
-#include "platform/ActiveWindow.h"
-#include "platform/Alerts.h"
-#include "platform/Application.h"
-#include "platform/Bundle.h"
-#include "platform/Console.h"
-#include "platform/InputMonitors.h"
-#include "platform/Lazy.h"
-#include "platform/MainLoop.h"
-#include "platform/MenuItem.h"
-#include "platform/Notifications.h"
-#include "platform/PanelWindowFactory.h"
-#include "platform/Screens.h"
-#include "platform/Settings.h"
-#include "platform/ShortTimeFormatter.h"
-#include "platform/StatusBar.h"
-#include "platform/StatusItem.h"
+#include "platform/Published.h"
 #include "platform/Time.h"
-#include "platform/Timer.h"
-#include "platform/Workspace.h"
 
+class AccessibilityTrust;
+class ActiveWindow;
+class Alerts;
+class Application;
+class Bundle;
+class Console;
+class FloatingPanelController;
+class InputMonitors;
+template <typename T>
+class Lazy;
+class MainLoop;
+struct MenuItem;
+class Notifications;
+class PanelWindowFactory;
+class ProcessMonitorClient;
+class QuietMonitor;
 class RandomSource;
+class Screens;
+class Settings;
+class ShortTimeFormatter;
+class StatusBar;
+class StatusItem;
+class Timer;
+class TrainerViewFactory;
+class VibeDetector;
+class WorkoutHistory;
+class Workspace;
 
 // The application's spine: runs the launch and termination sequences, owns the detector, the trainer
 // panel, the status item and the snooze, and turns detector events into panel, menu and notification
@@ -67,6 +70,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     static constexpr const char* snoozeHourAction = "snooze-1-hour";
 
     static std::shared_ptr<AppDelegate> create(Ports ports);
+    ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -129,7 +133,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void startQuietWatch();
     void watchQuiet(bool watch);
     void quietChanged();
-    bool isQuiet() const { return ports.quiet && ports.quiet->isQuiet(); }
+    bool isQuiet() const;
     //! The status line's text for a detector event: the event's own, or why it is quiet.
     void updateEventStatus(std::string text);
     //! Runs the task later on the main loop, if this delegate still exists then.

@@ -3,8 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "RepBreak/detection/VibeDetector.h"
 #include "platform/PanelContent.h"
+
+class VibeDetector;
 
 // Makes the trainer view that the floating panel hosts.
 class TrainerViewFactory {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/qt/TimingCurves.h"
+
 namespace PanelStyle {
 
 QFont systemFont(int pixelSize, QFont::Weight weight) {
@@ -32,12 +34,6 @@ QBrush cyanToMagenta(const QRectF& rect) {
 }
 
 namespace {
-QEasingCurve bezier(double x1, double y1, double x2, double y2) {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-    return curve;
-}
-
 // A Gaussian blur of a step edge: the share of the shape seen at signed distance d inside its edge.
 double edge(double inside, double sigma) {
     return 0.5 * std::erfc(-inside / (sigma * std::sqrt(2.0)));
@@ -45,13 +41,13 @@ double edge(double inside, double sigma) {
 }  // namespace
 
 QEasingCurve easeIn() {
-    return bezier(0.42, 0, 1, 1);
+    return TimingCurves::easeIn();
 }
 QEasingCurve easeOut() {
-    return bezier(0, 0, 0.58, 1);
+    return TimingCurves::easeOut();
 }
 QEasingCurve easeInOut() {
-    return bezier(0.42, 0, 0.58, 1);
+    return TimingCurves::easeInOut();
 }
 
 double repeating(double seconds, double delay, double period, bool reverses, const QEasingCurve& curve) {

@@ -1,5 +1,7 @@
 #include "RepBreak/workout/WorkoutViewModel.h"
 
+#include "platform/WeakCallback.h"
+
 std::shared_ptr<WorkoutViewModel> WorkoutViewModel::create(Ports ports) {
     return std::shared_ptr<WorkoutViewModel>(new WorkoutViewModel(ports));
 }
@@ -24,12 +26,8 @@ void WorkoutViewModel::startWorkout() {
     isComplete = false;
     timeRemaining = currentExercise.get().duration;
     invalidateTimer();
-    std::weak_ptr<WorkoutViewModel> weak = weak_from_this();
-    timer = ports.mainLoop.scheduleRepeating(Seconds(1.0), [weak] {
-        if (auto self = weak.lock()) {
-            self->tick();
-        }
-    });
+    timer =
+        ports.mainLoop.scheduleRepeating(Seconds(1.0), whileAlive(weak_from_this(), &WorkoutViewModel::tick));
 }
 
 void WorkoutViewModel::tick() {
@@ -48,15 +46,13 @@ void WorkoutViewModel::completeWorkout() {
     if (ports.journal) {
         ports.journal->exerciseCompleted(currentExercise.get());
     }
-    std::weak_ptr<WorkoutViewModel> weak = weak_from_this();
-    ports.mainLoop.postAfter(Seconds(1.5), [weak] {
-        if (auto self = weak.lock()) {
-            // Read at firing time: the view may have handed over a new callback meanwhile.
-            if (self->onWorkoutComplete) {
-                self->onWorkoutComplete();
-            }
-        }
-    });
+    ports.mainLoop.postAfter(Seconds(1.5), whileAlive(weak_from_this(), [](WorkoutViewModel& self) {
+                                 // Read at firing time: the view may have handed over a new callback
+                                 // meanwhile.
+                                 if (self.onWorkoutComplete) {
+                                     self.onWorkoutComplete();
+                                 }
+                             }));
 }
 
 void WorkoutViewModel::shuffleExercise() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "RepBreak/detection/ProcessMonitorClient.h"
+#include "RepBreak/detection/VibeDetector.h"
+#include "RepBreak/panel/FloatingPanelController.h"
 #include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
 #include "platform/Lazy.h"

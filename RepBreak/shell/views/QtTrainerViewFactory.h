@@ -2,7 +2,6 @@
 
 #include "RepBreak/panel/views/TrainerVibeView.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
-#include "RepBreak/widgets/Symbols.h"
 
 // Makes the Qt trainer view, ready for the floating panel to take over.
 class QtTrainerViewFactory final : public TrainerViewFactory {

@@ -4,13 +4,20 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/history/views/HistoryView.h"
+#include "RepBreak/shell/WorkoutDurationSetting.h"
+#include "RepBreak/shell/views/SettingsView.h"
+#include "RepBreak/widgets/Symbols.h"
+#include "platform/WeakCallback.h"
 
 RepBreakApp::RepBreakApp(AppDelegate::Ports ports, WorkoutDurationSetting& setting, AutostartEntry* autostart)
     : setting(setting),
       history(ports.history),
       autostart(autostart),
       appDelegate(AppDelegate::create(std::move(ports))) {}
+
+RepBreakApp::~RepBreakApp() = default;
 
 int RepBreakApp::run() {
     appDelegate->applicationDidFinishLaunching();
@@ -21,14 +28,9 @@ int RepBreakApp::run() {
 
 void RepBreakApp::openSettings() {
     if (!settingsView) {
-        std::weak_ptr<AppDelegate> weak = appDelegate;
         settingsView = std::make_unique<SettingsView>(
             setting,
-            [weak](double seconds) {
-                if (auto delegate = weak.lock()) {
-                    delegate->workoutDurationSettingChanged(seconds);
-                }
-            },
+            whileAlive(std::weak_ptr<AppDelegate>(appDelegate), &AppDelegate::workoutDurationSettingChanged),
             autostart);
         if (history) {
             settingsView->addSection(new HistoryView(history->summary));

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "RepBreak/shell/AppDelegate.h"
-#include "RepBreak/shell/WorkoutDurationSetting.h"
-#include "RepBreak/shell/views/SettingsView.h"
-#include "RepBreak/widgets/Symbols.h"
+
+class AutostartEntry;
+class SettingsView;
+class Symbols;
+class WorkoutDurationSetting;
 
 // The application structure on Qt: makes the one delegate, runs its launch, the event loop and its
 // termination, and hosts the settings window (opened by a middle click on the tray icon).
@@ -16,6 +18,9 @@ class RepBreakApp {
     //! Without an autostart entry the settings window has no start-at-login switch.
     RepBreakApp(AppDelegate::Ports ports, WorkoutDurationSetting& setting,
                 AutostartEntry* autostart = nullptr);
+    ~RepBreakApp();
+    RepBreakApp(const RepBreakApp&) = delete;
+    RepBreakApp& operator=(const RepBreakApp&) = delete;
 
     //! Launch, event loop, termination; the process's exit code.
     int run();

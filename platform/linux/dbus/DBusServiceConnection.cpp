@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "interface/ProcessMonitorNames.h"
+#include "platform/WeakCallback.h"
 #include "platform/linux/dbus/DBusProcessMonitorProxy.h"
 #include "platform/linux/dbus/DBusSignalRelay.h"
 #include "platform/linux/dbus/SessionBusAddress.h"
@@ -48,11 +49,8 @@ void DBusServiceConnection::resume() {
     }
     resumed = true;
     std::weak_ptr<DBusServiceConnection> weakSelf = weak_from_this();
-    disconnectedRelay = std::make_unique<DBusSignalRelay>([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->invalidate();
-        }
-    });
+    disconnectedRelay =
+        std::make_unique<DBusSignalRelay>(whileAlive(weakSelf, &DBusServiceConnection::invalidate));
     if (!bus.isConnected()) {
         // No session bus at all: as lost as a bus that went away, reported from the loop, not from here.
         QTimer::singleShot(0, disconnectedRelay.get(), &DBusSignalRelay::relay);
@@ -64,14 +62,14 @@ void DBusServiceConnection::resume() {
 
     ownerWatcher =
         std::make_unique<QDBusServiceWatcher>(serviceName, bus, QDBusServiceWatcher::WatchForOwnerChange);
-    QObject::connect(ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, ownerWatcher.get(),
-                     [weakSelf](const QString&, const QString& oldOwner, const QString& newOwner) {
-                         auto self = weakSelf.lock();
-                         if (self && !self->invalidated && !oldOwner.isEmpty() && newOwner.isEmpty() &&
-                             self->interruptionHandler) {
-                             self->interruptionHandler();
-                         }
-                     });
+    QObject::connect(
+        ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, ownerWatcher.get(),
+        whileAlive(weakSelf, [](DBusServiceConnection& self, const QString&, const QString& oldOwner,
+                                const QString& newOwner) {
+            if (!self.invalidated && !oldOwner.isEmpty() && newOwner.isEmpty() && self.interruptionHandler) {
+                self.interruptionHandler();
+            }
+        }));
 }
 
 std::shared_ptr<ProcessMonitorProtocol> DBusServiceConnection::remoteObjectProxyWithErrorHandler(

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <canberra.h>
 
+#include "platform/WeakCallback.h"
 #include "platform/linux/notifications/NotificationSignalRelay.h"
 
 namespace {
@@ -26,11 +27,9 @@ void whenFinished(const QDBusPendingCall& call, const std::shared_ptr<bool>& ali
     auto* watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, watcher,
-        [weak = std::weak_ptr<bool>(alive), then = std::move(then)](QDBusPendingCallWatcher* done) {
+        [then = whileAlive(std::weak_ptr<bool>(alive), std::move(then))](QDBusPendingCallWatcher* done) {
             done->deleteLater();
-            if (weak.lock()) {
-                then(*done);
-            }
+            then(*done);
         });
 }
 

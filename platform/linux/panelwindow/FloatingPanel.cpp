@@ -12,7 +12,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include "RepBreak/widgets/PanelStyle.h"
+#include "platform/linux/qt/TimingCurves.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ void FloatingPanel::fadeAlpha(double target, Seconds duration, Easing easing,
     fade->setStartValue(windowOpacity());
     fade->setEndValue(target);
     fade->setDuration(static_cast<int>(duration.count() * 1000));
-    fade->setEasingCurve(easing == Easing::easeIn ? PanelStyle::easeIn() : PanelStyle::easeOut());
+    fade->setEasingCurve(easing == Easing::easeIn ? TimingCurves::easeIn() : TimingCurves::easeOut());
     connect(fade, &QPropertyAnimation::finished, this, [completion = std::move(completion)] {
         if (completion) {
             completion();

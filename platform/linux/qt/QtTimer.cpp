@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/WeakCallback.h"
+
 QtTimer::QtTimer(QObject& context, Seconds interval, bool repeats, MainLoop::Task action)
     : timer(new QTimer(&context)), state(std::make_shared<State>()) {
     state->action = std::move(action);
@@ -14,18 +16,18 @@ QtTimer::QtTimer(QObject& context, Seconds interval, bool repeats, MainLoop::Tas
     timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(!repeats);
     timer->setInterval(ms);
-    QObject::connect(timer.data(), &QTimer::timeout, timer.data(), [weak = std::weak_ptr(state), repeats] {
-        auto locked = weak.lock();
-        if (!locked || !locked->valid) {
-            return;
-        }
-        if (!repeats) {
-            locked->valid = false;
-        }
-        // The action may invalidate or destroy this timer's handle; the state it runs from stays alive.
-        auto keep = locked;
-        keep->action();
-    });
+    QObject::connect(timer.data(), &QTimer::timeout, timer.data(),
+                     whileAlive(std::weak_ptr(state), [repeats](State& locked) {
+                         if (!locked.valid) {
+                             return;
+                         }
+                         if (!repeats) {
+                             locked.valid = false;
+                         }
+                         // The action may invalidate or destroy this timer's handle; the state it runs from
+                         // stays alive.
+                         locked.action();
+                     }));
     timer->start();
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/WeakCallback.h"
+
 namespace {
 
 constexpr auto joinWindow = std::chrono::milliseconds(1);
@@ -33,11 +35,8 @@ class SharedTick::Handle final : public Timer {
 
 std::shared_ptr<SharedTick> SharedTick::create(QObject& context, Seconds interval) {
     std::shared_ptr<SharedTick> tick(new SharedTick(context, periodOf(interval)));
-    QObject::connect(tick->timer.data(), &QTimer::timeout, tick->timer.data(), [weak = std::weak_ptr(tick)] {
-        if (auto locked = weak.lock()) {
-            locked->beat();
-        }
-    });
+    QObject::connect(tick->timer.data(), &QTimer::timeout, tick->timer.data(),
+                     whileAlive(std::weak_ptr(tick), &SharedTick::beat));
     tick->timer->start();
     return tick;
 }

@@ -6,6 +6,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include "platform/WeakCallback.h"
+
 WallClockTimer::WallClockTimer(QObject& context, Instant deadline, MainLoop::Task action)
     : state(std::make_shared<State>()) {
     state->deadline = deadline;
@@ -20,12 +22,12 @@ WallClockTimer::WallClockTimer(QObject& context, Instant deadline, MainLoop::Tas
         auto delay =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
         QTimer::singleShot(std::max(delay, std::chrono::milliseconds(0)), Qt::PreciseTimer, &context,
-                           [weak = std::weak_ptr(state)] {
-                               if (auto locked = weak.lock(); locked && locked->valid) {
-                                   locked->valid = false;
-                                   locked->action();
+                           whileAlive(std::weak_ptr(state), [](State& locked) {
+                               if (locked.valid) {
+                                   locked.valid = false;
+                                   locked.action();
                                }
-                           });
+                           }));
         return;
     }
     notifier = new QSocketNotifier(state->fd, QSocketNotifier::Read, &context);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <gio/gio.h>
 
+#include "platform/WeakCallback.h"
+
 namespace {
 
 const QString notifications = "org.freedesktop.Notifications";
@@ -105,18 +107,21 @@ void DesktopDoNotDisturb::identifyServer() {
                                                        "GetServerInformation");
     call.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000), calls.get());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [this, weak = std::weak_ptr<bool>(alive)](QDBusPendingCallWatcher* done) {
-                         done->deleteLater();
-                         if (!weak.lock()) {
-                             return;
-                         }
-                         identifying = false;
-                         QDBusMessage reply = done->reply();
-                         bool answered =
-                             reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
-                         server = answered ? reply.arguments().first().toString() : QString();
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [identified = whileAlive(std::weak_ptr<bool>(alive), [this](const QDBusPendingCall& done) {
+             serverIdentified(done);
+         })](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            identified(*done);
+        });
+}
+
+void DesktopDoNotDisturb::serverIdentified(const QDBusPendingCall& done) {
+    identifying = false;
+    QDBusMessage reply = done.reply();
+    bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+    server = answered ? reply.arguments().first().toString() : QString();
 }
 
 void DesktopDoNotDisturb::read(Source source) {
@@ -128,21 +133,24 @@ void DesktopDoNotDisturb::read(Source source) {
     call.setAutoStartService(false);
     inFlight[source] = true;
     auto* watcher = new QDBusPendingCallWatcher(bus.connection().asyncCall(call, 2000), calls.get());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [this, source, weak = std::weak_ptr<bool>(alive)](QDBusPendingCallWatcher* done) {
-                         done->deleteLater();
-                         if (!weak.lock()) {
-                             return;
-                         }
-                         inFlight[source] = false;
-                         QDBusMessage reply = done->reply();
-                         QVariant value =
-                             reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                                 ? reply.arguments().first()
-                                 : QVariant();
-                         if (value.canConvert<QDBusVariant>()) {
-                             value = value.value<QDBusVariant>().variant();
-                         }
-                         isOn[source] = value.typeId() == QMetaType::Bool && value.toBool();
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [answered = whileAlive(std::weak_ptr<bool>(alive), [this, source](const QDBusPendingCall& done) {
+             readAnswered(source, done);
+         })](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            answered(*done);
+        });
+}
+
+void DesktopDoNotDisturb::readAnswered(Source source, const QDBusPendingCall& done) {
+    inFlight[source] = false;
+    QDBusMessage reply = done.reply();
+    QVariant value = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                         ? reply.arguments().first()
+                         : QVariant();
+    if (value.canConvert<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    isOn[source] = value.typeId() == QMetaType::Bool && value.toBool();
 }

@@ -11,6 +11,7 @@
 #include "platform/linux/dbus/SessionBusLink.h"
 
 typedef struct _GSettings GSettings;
+class QDBusPendingCall;
 
 // Do Not Disturb as GNOME (show-banners off, read under GNOME only), KDE (Inhibited on the notification
 // server), dunst (paused) and Xfce (xfce4-notifyd's do-not-disturb in xfconf) keep it. Only the switch of
@@ -29,6 +30,8 @@ class DesktopDoNotDisturb final : public DoNotDisturb {
   private:
     enum Source { kde, dunst, xfce, busSources };
     void read(Source source);
+    void readAnswered(Source source, const QDBusPendingCall& done);
+    void serverIdentified(const QDBusPendingCall& done);
     void identifyServer();
     Source sourceForServer() const;
 

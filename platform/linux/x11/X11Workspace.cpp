@@ -4,24 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <poll.h>
-#include <xcb/xcbext.h>
 
 namespace {
 
-// Two round trips answer a lookup in well under a millisecond; a server that takes this long is stuck,
-// and the poll must not stall the main thread for it.
-constexpr auto replyTimeout = std::chrono::milliseconds(100);
-constexpr auto reconnectInterval = std::chrono::seconds(2);
 constexpr auto indexCheckInterval = std::chrono::seconds(3);
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XReply = std::unique_ptr<T, FreeDeleter>;
 
 // WM_CLASS is Latin-1 text; control characters would only break log lines.
 std::string fromLatin1(std::string_view bytes) {
@@ -43,7 +30,7 @@ std::string fromLatin1(std::string_view bytes) {
 }  // namespace
 
 X11Workspace::X11Workspace(std::optional<std::string> displayName, DesktopEntryIndex applications)
-    : displayName(std::move(displayName)), applications(std::move(applications)) {}
+    : applications(std::move(applications)), x11(std::move(displayName)) {}
 
 std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment(Console& console) {
     const char* display = std::getenv("DISPLAY");
@@ -57,73 +44,43 @@ std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment(Console& console) {
                                           std::move(index));
 }
 
-X11Workspace::~X11Workspace() {
-    disconnect();
+X11Workspace::~X11Workspace() = default;
+
+bool X11Workspace::ensureConnected() {
+    return x11.ensureConnected([this] { return setUp(); });
 }
 
-void X11Workspace::disconnect() {
-    if (connection != nullptr) {
-        xcb_disconnect(connection);
-        connection = nullptr;
-    }
+bool X11Workspace::setUp() {
     knownActive.reset();
     watched = XCB_NONE;
     knownClass.reset();
     watchedIsGone = false;
-}
-
-bool X11Workspace::ensureConnected() {
-    if (connection != nullptr && xcb_connection_has_error(connection)) {
-        disconnect();
-    }
-    if (connection != nullptr) {
-        return true;
-    }
-    if (!displayName || displayName->empty()) {
-        return false;
-    }
-    auto now = Clock::now();
-    if (lastConnectAttempt && now - *lastConnectAttempt < reconnectInterval) {
-        return false;
-    }
-    lastConnectAttempt = now;
-    int screen = 0;
-    connection = xcb_connect(displayName->c_str(), &screen);
-    if (xcb_connection_has_error(connection)) {
-        disconnect();
-        return false;
-    }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen && it.rem > 0; ++i) {
-        xcb_screen_next(&it);
-    }
-    root = it.data->root;
-    activeWindowAtom = internAtom("_NET_ACTIVE_WINDOW");
-    applicationIdAtom = internAtom("_GTK_APPLICATION_ID");
-    utf8StringAtom = internAtom("UTF8_STRING");
+    activeWindowAtom = x11.internAtom("_NET_ACTIVE_WINDOW");
+    applicationIdAtom = x11.internAtom("_GTK_APPLICATION_ID");
+    utf8StringAtom = x11.internAtom("UTF8_STRING");
     if (activeWindowAtom == XCB_NONE || applicationIdAtom == XCB_NONE || utf8StringAtom == XCB_NONE) {
-        disconnect();
         return false;
     }
     // Before the first read, so that no change after it goes unseen.
-    selectPropertyChanges(root, true);
+    selectPropertyChanges(x11.root(), true);
     return true;
 }
 
 void X11Workspace::selectPropertyChanges(xcb_window_t window, bool select) {
     // Any client may ask for another's property changes and its destruction; a window already gone
     // answers with an error event, which readEvents() drops.
-    std::uint32_t mask = !select          ? XCB_EVENT_MASK_NO_EVENT
-                         : window == root ? XCB_EVENT_MASK_PROPERTY_CHANGE
-                                          : XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    std::uint32_t mask = !select ? XCB_EVENT_MASK_NO_EVENT
+                         : window == x11.root()
+                             ? XCB_EVENT_MASK_PROPERTY_CHANGE
+                             : XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x11.get(), window, XCB_CW_EVENT_MASK, &mask);
 }
 
 void X11Workspace::readEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x11.get())) {
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            if (change->window == root && change->atom == activeWindowAtom) {
+            if (change->window == x11.root() && change->atom == activeWindowAtom) {
                 // Also when the id is the same: a closed window's id may be a new window's now.
                 knownActive.reset();
                 knownClass.reset();
@@ -157,41 +114,6 @@ void X11Workspace::watch(xcb_window_t window) {
     watchedIsGone = false;
 }
 
-xcb_atom_t X11Workspace::internAtom(const char* name) {
-    if (connection == nullptr) {
-        return XCB_NONE;
-    }
-    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    XReply<xcb_intern_atom_reply_t> atom(static_cast<xcb_intern_atom_reply_t*>(awaitReply(cookie.sequence)));
-    return atom ? atom->atom : XCB_NONE;
-}
-
-void* X11Workspace::awaitReply(unsigned int sequence, std::uint8_t* errorCode) {
-    xcb_flush(connection);
-    const auto deadline = Clock::now() + replyTimeout;
-    while (true) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(connection, sequence, &reply, &error) != 0) {
-            if (error != nullptr && errorCode != nullptr) {
-                *errorCode = error->error_code;
-            }
-            std::free(error);  // a dead window answers with an error: no reply, no class
-            return reply;
-        }
-        if (xcb_connection_has_error(connection)) {
-            return nullptr;
-        }
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= std::chrono::milliseconds(0)) {
-            xcb_discard_reply(connection, sequence);
-            return nullptr;
-        }
-        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&descriptor, 1, static_cast<int>(left.count()));
-    }
-}
-
 std::optional<xcb_window_t> X11Workspace::activeWindow() {
     if (!ensureConnected()) {
         return std::nullopt;
@@ -200,9 +122,8 @@ std::optional<xcb_window_t> X11Workspace::activeWindow() {
     if (knownActive) {
         return knownActive;
     }
-    auto activeCookie = xcb_get_property(connection, 0, root, activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
-    XReply<xcb_get_property_reply_t> active(
-        static_cast<xcb_get_property_reply_t*>(awaitReply(activeCookie.sequence)));
+    auto activeCookie = xcb_get_property(x11.get(), 0, x11.root(), activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
+    auto active = x11.await<xcb_get_property_reply_t>(activeCookie.sequence);
     if (!active) {
         return std::nullopt;
     }
@@ -225,16 +146,15 @@ std::optional<X11Workspace::WindowClass> X11Workspace::classOf(xcb_window_t wind
 
 std::optional<X11Workspace::WindowClass> X11Workspace::readClass(xcb_window_t window) {
     // Both asked at once: one round trip. 256 units of four bytes: no class or id is longer than 1 KiB.
-    auto classCookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    auto idCookie = xcb_get_property(connection, 0, window, applicationIdAtom, utf8StringAtom, 0, 256);
+    auto classCookie = xcb_get_property(x11.get(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    auto idCookie = xcb_get_property(x11.get(), 0, window, applicationIdAtom, utf8StringAtom, 0, 256);
     std::uint8_t error = 0;
-    XReply<xcb_get_property_reply_t> wmClass(
-        static_cast<xcb_get_property_reply_t*>(awaitReply(classCookie.sequence, &error)));
+    auto wmClass = x11.await<xcb_get_property_reply_t>(classCookie.sequence, &error);
     watchedIsGone = error == XCB_WINDOW;
-    XReply<xcb_get_property_reply_t> applicationId(
-        wmClass ? static_cast<xcb_get_property_reply_t*>(awaitReply(idCookie.sequence)) : nullptr);
+    X11Connection::Reply<xcb_get_property_reply_t> applicationId(
+        wmClass ? x11.await<xcb_get_property_reply_t>(idCookie.sequence) : nullptr);
     if (!wmClass) {
-        xcb_discard_reply(connection, idCookie.sequence);
+        xcb_discard_reply(x11.get(), idCookie.sequence);
     }
     if (!wmClass || wmClass->format != 8) {
         return std::nullopt;

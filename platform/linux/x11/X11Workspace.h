@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/Workspace.h"
+#include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/xdg/DesktopEntryIndex.h"
 
 // The frontmost application on X11: the root window's _NET_ACTIVE_WINDOW, that window's WM_CLASS, and the
@@ -45,7 +46,8 @@ class X11Workspace final : public Workspace {
     using Clock = std::chrono::steady_clock;
 
     bool ensureConnected();
-    void disconnect();
+    //! On a new connection: the atoms, the root's property changes; nothing known from an earlier one.
+    bool setUp();
     //! The active window, XCB_NONE when there is none; none when it cannot be read.
     std::optional<xcb_window_t> activeWindow();
     std::optional<WindowClass> classOf(xcb_window_t window);
@@ -54,14 +56,9 @@ class X11Workspace final : public Workspace {
     void readEvents();
     void watch(xcb_window_t window);
     void selectPropertyChanges(xcb_window_t window, bool select);
-    //! The reply, or null after an error (its code in `errorCode` when given) or a timeout.
-    void* awaitReply(unsigned int sequence, std::uint8_t* errorCode = nullptr);
-    xcb_atom_t internAtom(const char* name);
 
-    std::optional<std::string> displayName;
     DesktopEntryIndex applications;
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = XCB_NONE;
+    X11Connection x11;
     xcb_atom_t activeWindowAtom = XCB_NONE;
     xcb_atom_t applicationIdAtom = XCB_NONE;
     xcb_atom_t utf8StringAtom = XCB_NONE;
@@ -69,6 +66,5 @@ class X11Workspace final : public Workspace {
     xcb_window_t watched = XCB_NONE;          // the window whose class is known or asked for
     std::optional<WindowClass> knownClass;
     bool watchedIsGone = false;  // the active window no longer exists: the last window was closed
-    std::optional<Clock::time_point> lastConnectAttempt;
     Clock::time_point lastIndexCheck = Clock::now();
 };
