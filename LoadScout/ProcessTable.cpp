@@ -105,7 +105,49 @@ bool ProcessTable::refreshEntries() {
     }
     entries = std::move(kept);
     users.refresh();
+    refreshKernelThreads();
     return true;
+}
+
+// Kernel threads are kthreadd's children, and their names are the kernel's own, never Claude's. One read
+// of its list of children tells which of them are still the kernel threads they were at the last scan.
+void ProcessTable::refreshKernelThreads() {
+    kernelThreads.clear();
+    if (!kthreaddLooked) {
+        kthreaddLooked = true;
+        Entry kthreadd{2, {}, {}, {}, {}, std::nullopt};
+        auto spent = times(kthreadd);
+        forget(kthreadd);
+        if (spent && spent->kernelThread) {
+            kthreaddChildren.reset(::openat(root.get(), "2/task/2/children", O_RDONLY | O_CLOEXEC));
+        }
+    }
+    if (!kthreaddChildren) {
+        return;
+    }
+    std::size_t total = 0;
+    ssize_t count = 0;
+    while (total < buffer.size() && (count = ::pread(kthreaddChildren.get(), buffer.data() + total,
+                                                     buffer.size() - total, static_cast<off_t>(total))) > 0) {
+        total += static_cast<std::size_t>(count);
+    }
+    if (count < 0 || total == buffer.size()) {
+        kernelThreads.clear();  // cut short: read their names instead
+        return;
+    }
+    const char* at = buffer.data();
+    const char* end = at + total;
+    pid_t pid = 0;
+    while ((at = std::find_if(at, end, [](char c) { return c >= '0' && c <= '9'; })) != end) {
+        at = std::from_chars(at, end, pid).ptr;
+        kernelThreads.push_back(pid);
+    }
+    std::sort(kernelThreads.begin(), kernelThreads.end());
+}
+
+bool ProcessTable::stillKernelThread(const Entry& entry) const {
+    return entry.kernelThread == true &&
+           std::binary_search(kernelThreads.begin(), kernelThreads.end(), entry.pid);
 }
 
 void ProcessTable::forget(Entry& entry) {
@@ -194,6 +236,9 @@ std::optional<uid_t> ProcessTable::owner(Entry& entry) {
 
 // The command first: its read fails for a process that is gone, which the owner's fstat does not notice.
 bool ProcessTable::lineNamesClaude(Entry& entry) {
+    if (stillKernelThread(entry)) {
+        return users.namesClaude(0);  // kernel threads run as root
+    }
     if (entry.kernelThread == true) {
         // Its name is all there is to read; its held file failing means another process has its pid.
         bool names = commNamesClaude(entry);
@@ -213,6 +258,9 @@ bool ProcessTable::lineNamesClaude(Entry& entry) {
         if (!entry.kernelThread) {
             auto spent = times(entry);
             entry.kernelThread = spent && spent->kernelThread;
+        }
+        if (stillKernelThread(entry)) {
+            return users.namesClaude(0);
         }
         if (commNamesClaude(entry)) {
             return true;

@@ -42,6 +42,8 @@ class ProcessTable {
     };
 
     bool refreshEntries();
+    void refreshKernelThreads();
+    bool stillKernelThread(const Entry& entry) const;
     bool lineNamesClaude(Entry& entry);
     bool commNamesClaude(Entry& entry);
     std::optional<std::string_view> read(Entry& entry, FileDescriptor Entry::*file, const char* name,
@@ -62,5 +64,8 @@ class ProcessTable {
     std::size_t held = 0;
     std::vector<Entry> entries;  // by pid
     std::vector<pid_t> listed;
+    FileDescriptor kthreaddChildren;  // none in a PID namespace, where pid 2 is no kernel thread
+    bool kthreaddLooked = false;
+    std::vector<pid_t> kernelThreads;  // kthreadd's children at this scan, sorted
     std::string buffer;
 };
