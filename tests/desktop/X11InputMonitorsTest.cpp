@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/linux/input/InputMonitorsChooser.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
-#include "platform/linux/input/LinuxInputMonitors.h"
 #include "platform/linux/x11/X11InputMonitors.h"
 #include "tests/support/QtEventWait.h"
 #include "tests/support/TempDir.h"
@@ -91,7 +91,7 @@ TEST_F(X11InputMonitorsTest, HandlerMayRemoveItsOwnMonitor) {
 
 TEST_F(X11InputMonitorsTest, FactoryPrefersTheXServer) {
     TempDir noDevices;
-    auto chosen = LinuxInputMonitors::create(server.display(), noDevices.path);
+    auto chosen = InputMonitorsChooser::choose(server.display(), noDevices.path);
     int keys = 0;
     ASSERT_TRUE(chosen->addGlobalMonitor(EventMask::keyDown, [&] { ++keys; }));
     desktop.sendKey(true);
@@ -110,7 +110,7 @@ TEST(LinuxAccessibilityTrust, NotTrustedWithoutDisplayOrReadableKeyboard) {
     devices.write("event0", "not a device");  // a plain file answers no input ioctl
     EXPECT_FALSE(LinuxAccessibilityTrust(std::nullopt, devices.path).isTrusted(true));
     EXPECT_FALSE(LinuxAccessibilityTrust(":9999", devices.path).isTrusted(false));
-    auto none = LinuxInputMonitors::create(std::nullopt, devices.path);
+    auto none = InputMonitorsChooser::choose(std::nullopt, devices.path);
     EXPECT_EQ(none->addGlobalMonitor(EventMask::keyDown | EventMask::keyUp, [] {}), std::nullopt);
     EXPECT_EQ(none->addGlobalMonitor(EventMask::scrollWheel, [] {}), std::nullopt);
 }

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <cstdlib>
 
+#include "platform/linux/input/InputMonitorsChooser.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
-#include "platform/linux/input/LinuxInputMonitors.h"
 #include "platform/linux/session/WaylandDesktopSession.h"
 #include "platform/linux/x11/X11Workspace.h"
 
@@ -21,7 +21,7 @@ class X11DesktopSession final : public DesktopSession {
     X11DesktopSession(const Environment& environment, Console& console) {
         backendName = "X11";
         workspacePart = X11Workspace::fromEnvironment(console);
-        inputPart = LinuxInputMonitors::create(environment.display, environment.inputDevices);
+        inputPart = InputMonitorsChooser::choose(environment.display, environment.inputDevices);
         trustPart = std::make_unique<LinuxAccessibilityTrust>(environment.display, environment.inputDevices);
     }
 };

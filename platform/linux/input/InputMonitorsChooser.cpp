@@ -1,12 +1,12 @@
-#include "platform/linux/input/LinuxInputMonitors.h"
+#include "platform/linux/input/InputMonitorsChooser.h"
 
 #include "platform/linux/evdev/EvdevInputMonitors.h"
 #include "platform/linux/input/UnavailableInputMonitors.h"
 #include "platform/linux/x11/X11InputMonitors.h"
 
-std::unique_ptr<InputMonitors> LinuxInputMonitors::create(const std::optional<std::string>& displayName,
-                                                          const std::filesystem::path& devices,
-                                                          bool preferDevices) {
+std::unique_ptr<InputMonitors> InputMonitorsChooser::choose(const std::optional<std::string>& displayName,
+                                                            const std::filesystem::path& devices,
+                                                            bool preferDevices) {
     if (preferDevices) {
         if (auto evdev = std::make_unique<EvdevInputMonitors>(devices); evdev->isAvailable()) {
             return evdev;
