@@ -25,21 +25,9 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { 
 session_start "$work/prefix/share/dbus-1/services"
 
 # The terminal in front: a window whose class a desktop entry names "kitty".
-printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
-  >"$XDG_DATA_HOME/applications/kitty.desktop"
-xmessage -name kitty -geometry 500x200+100+100 "claude is thinking..." &
-session_pids+=($!)
-wait_for 10 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || {
-  xdotool search --classname kitty windowactivate 2>/dev/null
-  wait_for 5 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || session_fail "no kitty window in front"
-}
-terminal=$(xdotool getactivewindow)
+session_terminal_in_front kitty kitty 500x200+100+100
 
-# Claude at work: a process named claude that keeps one core busy.
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
+session_busy_claude
 
 # The shortest trigger the settings allow keeps the run short.
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
