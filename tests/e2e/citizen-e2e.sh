@@ -54,18 +54,8 @@ session_start "$work/prefix/share/dbus-1/services"
 [[ $code == 1 ]] && grep -qx "Rep-Break is not running" "$work/e" || fail "--show with none running: exit $code"
 
 # The terminal in front, on the right-hand monitor; the left one is primary.
-printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
-  >"$XDG_DATA_HOME/applications/kitty.desktop"
-xmessage -name kitty -geometry 500x200+1500+100 "claude is thinking..." &
-session_pids+=($!)
-wait_for 10 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || {
-  xdotool search --classname kitty windowactivate 2>/dev/null
-  wait_for 5 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || fail "no kitty window in front"
-}
-terminal=$(xdotool getactivewindow)
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
+session_terminal_in_front kitty kitty 500x200+1500+100
+session_busy_claude
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
 session_pids+=($!)

@@ -3,6 +3,8 @@
 # Needs: $work (an empty temp folder). With session_monitors=2: two 1280 x 800 monitors side by side, the
 # left one primary, on Xorg's dummy driver (Xvfb ignores RandR monitors and stacks Xinerama screens). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
 # The bus listens on a fixed socket, so a restarted one (session_restart_bus) has the same address.
+# Also what the runs share on it: a busy claude (session_busy_claude), the terminal in front
+# (session_terminal_in_front), waits (wait_for). The Wayland runs source it for those and session_stop.
 
 session_pids=()
 bus_pid=
@@ -33,6 +35,34 @@ wait_for() {  # seconds command...: polls the command every 0.1 s
   local limit=$(( $1 * 10 )); shift
   for (( n = 0; n < limit; n++ )); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
+}
+
+# Claude at work: $work/bin/claude, a process of that name that keeps one core busy; started unless
+# no-start is given.
+session_busy_claude() {  # [no-start]
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
+  [[ ${1:-} == no-start ]] && return 0
+  "$work/bin/claude" &
+  session_pids+=($!)
+}
+
+# The terminal in front: a window of the class, which a desktop entry names. Sets terminal (the window)
+# and terminal_pid.
+session_terminal_in_front() {  # class name geometry
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nStartupWMClass=%s\n' "$2" "$1" "$1" \
+    >"$XDG_DATA_HOME/applications/$1.desktop"
+  xmessage -name "$1" -geometry "$3" "claude is thinking..." &
+  terminal_pid=$!
+  session_pids+=($terminal_pid)
+  wait_for 10 session_in_front "$1" || {
+    xdotool search --classname "$1" windowactivate 2>/dev/null
+    wait_for 5 session_in_front "$1" || session_fail "no $1 window in front"
+  }
+  terminal=$(xdotool getactivewindow)
+}
+session_in_front() {  # class
+  xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q "\"$1\""
 }
 
 session_start() {  # service-folder [no-tray]

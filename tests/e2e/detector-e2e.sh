@@ -25,23 +25,11 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { 
 session_start "$work/prefix/share/dbus-1/services"
 
 # A terminal RepBreak does not know, and the user's list that names it.
-printf '[Desktop Entry]\nType=Application\nName=My Term\nExec=myterm\nStartupWMClass=myterm\n' \
-  >"$XDG_DATA_HOME/applications/myterm.desktop"
 mkdir -p "$XDG_CONFIG_HOME/RepBreak"
 printf '[General]\nterminalApps=Konsole, My Term\nideApps=Bad\\x202eName\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
-
-xmessage -name myterm -geometry 500x200+100+100 "claude is thinking..." &
-terminal_pid=$!
-session_pids+=($terminal_pid)
-wait_for 10 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q myterm' || {
-  xdotool search --classname myterm windowactivate 2>/dev/null
-  wait_for 5 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q myterm' || fail "no myterm window in front"
-}
+session_busy_claude
+session_terminal_in_front myterm "My Term" 500x200+100+100
 
 "$work/prefix/bin/repbreak" >"$work/out.log" 2>"$work/err.log" &
 app_pid=$!

@@ -43,19 +43,8 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { 
 session_start "$work/prefix/share/dbus-1/services"
 export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
 
-printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
-  >"$XDG_DATA_HOME/applications/kitty.desktop"
-xmessage -name kitty -geometry 500x200+100+100 "claude is thinking..." &
-session_pids+=($!)
-wait_for 10 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || {
-  xdotool search --classname kitty windowactivate 2>/dev/null
-  wait_for 5 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || session_fail "no kitty window in front"
-}
-terminal=$(xdotool getactivewindow)
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
+session_terminal_in_front kitty kitty 500x200+100+100
+session_busy_claude
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
 session_pids+=($!)

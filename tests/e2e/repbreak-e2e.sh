@@ -25,21 +25,9 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { 
 session_start "$work/prefix/share/dbus-1/services"
 
 # The terminal in front: a window whose class a desktop entry names "kitty".
-printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
-  >"$XDG_DATA_HOME/applications/kitty.desktop"
-xmessage -name kitty -geometry 500x200+100+100 "claude is thinking..." &
-session_pids+=($!)
-wait_for 10 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || {
-  xdotool search --classname kitty windowactivate 2>/dev/null
-  wait_for 5 sh -c 'xprop -id "$(xdotool getactivewindow)" WM_CLASS | grep -q kitty' || session_fail "no kitty window in front"
-}
-terminal=$(xdotool getactivewindow)
+session_terminal_in_front kitty kitty 500x200+100+100
 
-# Claude at work: a process named claude that keeps one core busy.
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
+session_busy_claude
 
 # The shortest trigger the settings allow keeps the run short.
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
@@ -57,15 +45,25 @@ shot 1-launched
 wait_for 15 logged "ENTERED: kitty" || fail "no entering box"
 wait_for 15 logged "WAITING STATE DETECTED" || fail "no waiting box"
 wait_for 5 logged "Trainer panel activated (automatically)" || fail "panel not shown"
+# The panel: RepBreak's mapped window (WM_CLASS "repbreak", "RepBreak") of 300 x 400.
 panel=
-for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
-  if xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q "IsViewable"; then
-    panel=$window
-  fi
+for window in $(xdotool search --all --onlyvisible --class '^RepBreak$' 2>/dev/null); do
+  xwininfo -id "$window" | grep -q "Width: 300" && panel=$window
 done
 [[ -n $panel ]] || fail "no mapped 300 x 400 panel window"
-xprop -id "$panel" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "panel not on top: $(xprop -id "$panel" _NET_WM_STATE)"
-[[ $(xdotool getactivewindow) == "$terminal" ]] || fail "the panel took the focus"
+# What FloatingPanel asks of the window manager: above the others and on every workspace; a tool window
+# that takes no input focus. It asks for both _NET_WM_STATE_STICKY and _NET_WM_DESKTOP 0xFFFFFFFF; openbox
+# lists no _NET_WM_STATE_STICKY in _NET_SUPPORTED and keeps "on every workspace" as the desktop alone.
+props=$(xprop -id "$panel" WM_CLASS _NET_WM_STATE _NET_WM_DESKTOP _NET_WM_WINDOW_TYPE WM_HINTS)
+has() { grep -qF -- "$1" <<<"$props" || fail "panel window without $1: $props"; }
+has 'WM_CLASS(STRING) = "repbreak", "RepBreak"'
+has _NET_WM_STATE_ABOVE
+has "_NET_WM_DESKTOP(CARDINAL) = 4294967295"
+has "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY"
+has "Client accepts input or input focus: False"
+# The focus stays where it was: _NET_ACTIVE_WINDOW still names the terminal.
+active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')"; }
+[[ $(active) == "$terminal" ]] || fail "the panel took the focus: $(xprop -root _NET_ACTIVE_WINDOW)"
 sleep 0.5
 shot 2-waiting
 
@@ -73,7 +71,7 @@ wait_for 20 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
 wait_for 5 grep -q "Time for a micro-workout!" "$work/notify.log" || fail "the daemon got no notification"
 grep -q '"Rep-Break"' "$work/notify.log" || fail "notification without its title"
 wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"
-[[ $(xdotool getactivewindow) == "$terminal" ]] || fail "the prompt took the focus"
+[[ $(active) == "$terminal" ]] || fail "the prompt took the focus: $(xprop -root _NET_ACTIVE_WINDOW)"
 sleep 0.5
 shot 3-prompt
 

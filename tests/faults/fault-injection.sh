@@ -36,17 +36,8 @@ for tool in pgrep python3 dbus-monitor; do command -v $tool >/dev/null || sessio
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
-printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
-  >"$XDG_DATA_HOME/applications/kitty.desktop"
-xmessage -name kitty -geometry 500x200+100+100 "claude is thinking..." &
-session_pids+=($!)
-wait_for 10 xdotool search --classname kitty || session_fail "no kitty window"
-terminal=$(xdotool search --classname kitty | head -n1)
-xdotool windowactivate "$terminal" 2>/dev/null
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
+session_terminal_in_front kitty kitty 500x200+100+100
+session_busy_claude
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 
 # Every bus message with its time, to pair each CPU request with its answer.

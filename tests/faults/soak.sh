@@ -33,19 +33,12 @@ command -v pgrep >/dev/null || session_fail "pgrep is missing (see scripts/packa
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
 
-printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
-  >"$XDG_DATA_HOME/applications/kitty.desktop"
 xmessage -name notes -geometry 400x200+600+300 "another window" &
 session_pids+=($!)
-xmessage -name kitty -geometry 500x200+100+100 "claude is thinking..." &
-session_pids+=($!)
-wait_for 10 xdotool search --classname kitty || session_fail "no kitty window"
 wait_for 10 xdotool search --classname notes || session_fail "no second window"
-terminal=$(xdotool search --classname kitty | head -n1)
 other=$(xdotool search --classname notes | head -n1)
-
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
+session_terminal_in_front kitty kitty 500x200+100+100
+session_busy_claude no-start
 
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 "$work/prefix/bin/repbreak" >"$work/out.log" 2>"$work/err.log" &

@@ -8,7 +8,7 @@
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "RepBreak/workout/WorkoutViewModel.h"
 #include "platform/RandomSource.h"
-#include "tests/shell/ShellHarness.h"
+#include "tests/support/ShellHarness.h"
 
 namespace {
 

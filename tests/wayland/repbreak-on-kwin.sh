@@ -9,44 +9,20 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 shots=$build/wayland-screenshots/kwin
 rm -rf "$shots" && mkdir -p "$shots"
-work=$(mktemp -d /tmp/repbreak-kwin.XXXXXX)
-chmod 755 "$work"
-source "$here/../e2e/desktop-session.sh"
-user=rbtest
-app_pid=
-kwin_pid=
-cleanup() {
-  [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
-  [[ -n $kwin_pid ]] && kill -KILL "$kwin_pid" 2>/dev/null
-  session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; echo "--- repbreak output" >&2; cat "$work/out.log" "$work/err.log" >&2 2>/dev/null
-         echo "--- kwin" >&2; tail -20 "$run/kwin.log" >&2 2>/dev/null; exit 1; }
-logged() { grep -qF -- "$1" "$work/out.log"; }
-as_user() { if [[ $(id -u) == 0 ]]; then runuser -u "$user" -- "$@"; else "$@"; fi; }
+desktop=kwin
+source "$here/wayland-session.sh"
 in_session() { as_user env WAYLAND_DISPLAY="$run/wayland-rb" DISPLAY="$display" XDG_RUNTIME_DIR="$run" \
                XAUTHORITY="$(ls "$run"/xauth_* 2>/dev/null | head -n1)" \
                DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "$@"; }
-for tool in kwin_wayland Xwayland weston-terminal dbus-daemon; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages/wayland.txt)"
-done
+wayland_prepare kwin_wayland Xwayland weston-terminal
 [[ -x $build/tests/wayland/kwin_fake_key && -x $build/tests/wayland/kwin_screenshot ]] || fail "test tools are not built"
-if [[ $(id -u) == 0 ]]; then id "$user" >/dev/null 2>&1 || useradd -m "$user" || fail "no test user"; else user=$(id -un); fi
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
 # KWin's runtime folder and session bus (which also starts LoadScout), owned by the test user; a plain
 # copy of the binary, whose installed file capability a container may refuse.
 run=$work/kwin-run
+compositor_log=$run/kwin.log
 mkdir -m 700 "$run" && cp /usr/bin/kwin_wayland "$run/" && chown -R "$user" "$run"
-cat >"$run/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:path=$run/bus</listen><auth>EXTERNAL</auth>
- <servicedir>$work/prefix/share/dbus-1/services</servicedir>
- <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>
-CONF
+wayland_bus_conf "unix:path=$run/bus" "$work/prefix/share/dbus-1/services" >"$run/bus.conf"
 chmod 644 "$run/bus.conf"
 as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
   KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 dbus-run-session --config-file="$run/bus.conf" -- "$run/kwin_wayland" --virtual --width 1280 --height 800 \
@@ -55,21 +31,16 @@ as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" KWIN_WAYLAN
 session_pids+=($!)
 wait_for 10 test -s "$run/display" || fail "kwin_wayland did not start with XWayland"
 display=$(cat "$run/display")
-for p in /proc/[0-9]*; do [[ $(readlink "$p/exe" 2>/dev/null) == "$run/kwin_wayland" ]] && kwin_pid=${p#/proc/}; done
-[[ -n $kwin_pid ]] || fail "no kwin_wayland process"
+for p in /proc/[0-9]*; do [[ $(readlink "$p/exe" 2>/dev/null) == "$run/kwin_wayland" ]] && compositor_pid=${p#/proc/}; done
+[[ -n $compositor_pid ]] || fail "no kwin_wayland process"
 
-mkdir -p "$work/home" "$work/config/RepBreak" "$work/data/applications" "$work/cache"
-printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=weston-terminal\n' \
-  >"$work/data/applications/weston-terminal.desktop"
-printf '[General]\nworkoutDuration=15\n' >"$work/config/RepBreak/RepBreak.ini"
+mkdir -p "$work/home" "$work/cache"
+wayland_user_files "$work/data" "$work/config" weston-terminal
 chown -R "$user" "$work/home" "$work/config" "$work/data" "$work/cache"
 in_session weston-terminal >/dev/null 2>&1 &
 session_pids+=($!)
 
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
-"$work/bin/claude" &
-session_pids+=($!)
+session_busy_claude
 
 in_session env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   XDG_CACHE_HOME="$work/cache" XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland QT_QPA_PLATFORM=xcb \
@@ -102,6 +73,6 @@ logged "👋 [Rep-Break] App terminated" || fail "no orderly end"
 in_session dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.isScriptLoaded \
   string:dev.repbreak.RepBreak.front-window 2>&1 | grep -q "boolean false" || fail "the KWin script is still loaded"
 app_pid=
-kill -KILL "$kwin_pid"
-kwin_pid=
+kill -KILL "$compositor_pid"
+compositor_pid=
 echo "kwin e2e: passed; screenshots in $shots"

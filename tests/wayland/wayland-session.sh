@@ -1,0 +1,60 @@
+# Sourced by the repbreak-on-<desktop>.sh scripts: what their runs of the installed RepBreak inside a
+# headless compositor share. The compositor and RepBreak run as an unprivileged user (sway refuses root;
+# as root that is rbtest, made when missing), since XWayland admits only the compositor's user.
+# Needs: $build, $here and $desktop (names the temp folder). Sets $work, $user; the script sets
+# $compositor_pid and $compositor_log (shown on a failure) once its compositor runs, and $app_pid.
+
+work=$(mktemp -d /tmp/repbreak-$desktop.XXXXXX)
+chmod 755 "$work"
+source "$here/../e2e/desktop-session.sh"
+user=rbtest
+app_pid=
+compositor_pid=
+compositor_log=
+cleanup() {
+  [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
+  [[ -n $compositor_pid ]] && kill -KILL "$compositor_pid" 2>/dev/null
+  session_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# KEEP=1 leaves the failed run standing for ten minutes, to look at it.
+fail() { [[ -n ${KEEP:-} ]] && sleep 600; echo "FAIL: $*" >&2; echo "--- repbreak output" >&2; cat "$work/out.log" "$work/err.log" >&2 2>/dev/null
+         echo "--- $desktop" >&2; tail -20 "$compositor_log" >&2 2>/dev/null; exit 1; }
+logged() { grep -qF -- "$1" "$work/out.log"; }
+as_user() { if [[ $(id -u) == 0 ]]; then runuser -u "$user" -- "$@"; else "$@"; fi; }
+
+wayland_prepare() {  # tools...: checks them, makes the test user, installs the bundle under $work/prefix
+  for tool in "$@" dbus-daemon; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages/wayland.txt)"
+  done
+  if [[ $(id -u) == 0 ]]; then id "$user" >/dev/null 2>&1 || useradd -m "$user" || fail "no test user"; else user=$(id -un); fi
+  cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+}
+
+wayland_bus_conf() {  # listen-address service-folder [type]
+  cat <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>${3:-session}</type><listen>$1</listen><auth>EXTERNAL</auth><servicedir>$2</servicedir>
+ <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy></busconfig>
+CONF
+}
+
+wayland_user_files() {  # data-home config-home terminal: its desktop entry says "Terminal"; the shortest trigger
+  mkdir -p "$1/applications" "$2/RepBreak"
+  printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=%s\n' "$3" >"$1/applications/$3.desktop"
+  printf '[General]\nworkoutDuration=15\n' >"$2/RepBreak/RepBreak.ini"
+}
+
+# After the compositor was killed: Qt ends a program whose display is gone, at times before our own
+# connections report the end, so the line or an end without a crash.
+wayland_ends_without_crash() {  # status-file what check...
+  local status_file=$1 what=$2 status
+  shift 2
+  wait_for 10 test -s "$status_file" || wait_for 5 "$@" || fail "no line for the $what's end"
+  if wait_for 10 test -s "$status_file"; then
+    status=$(cat "$status_file")
+    (( status < 128 )) || fail "RepBreak died of signal $(( status - 128 )) when the $what went away"
+  fi
+}
