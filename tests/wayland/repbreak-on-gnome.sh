@@ -11,14 +11,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 desktop=gnome-shell
 source "$here/wayland-session.sh"
 display=
-in_session() { as_user env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/.config" \
+in_session() { ${as:-as_user} env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" GSETTINGS_BACKEND=keyfile \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$home/session_bus" WAYLAND_DISPLAY="$home/wayland-rb" DISPLAY="$display" \
   XAUTHORITY="$(ls "$home"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)" XDG_CURRENT_DESKTOP=GNOME \
   XDG_SESSION_TYPE=wayland LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"; }
 start_shell() {
   rm -f "$home/shell.pid"
-  in_session env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$home/system_bus" sh -c 'echo $$ >"$0"; exec "$@"' \
+  as=as_user_exec in_session env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$home/system_bus" sh -c 'echo $$ >"$0"; exec "$@"' \
     "$home/shell.pid" gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display=wayland-rb \
     >"$home/shell.log" 2>&1 &
   session_pids+=($!)
@@ -33,7 +33,7 @@ start_shell() {
 }
 start_repbreak() {
   rm -f "$home/app.pid" "$home/app.status"
-  in_session env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}" sh -c '"$1/prefix/bin/repbreak" & echo $! >"$2/app.pid"; wait $!; echo $? >"$2/app.status"' sh \
+  as=as_user_exec in_session env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}" sh -c '"$1/prefix/bin/repbreak" & echo $! >"$2/app.pid"; wait $!; echo $? >"$2/app.status"' sh \
     "$work" "$home" >>"$work/out.log" 2>>"$work/err.log" &
   session_pids+=($!)
   wait_for 5 test -s "$home/app.pid" || fail "RepBreak did not start"
@@ -50,7 +50,7 @@ wayland_bus_conf "unix:path=$home/session_bus" "$work/prefix/share/dbus-1/servic
 wayland_bus_conf "unix:path=$home/system_bus" "$work/none" system >"$work/system.conf"
 chown -R "$user" "$home"
 for bus in session system; do
-  as_user dbus-daemon --nofork --config-file="$work/$bus.conf" >>"$work/bus.log" 2>&1 &
+  as_user_exec dbus-daemon --nofork --config-file="$work/$bus.conf" >>"$work/bus.log" 2>&1 &
   session_pids+=($!)
   wait_for 5 test -S "$home/${bus}_bus" || fail "no $bus bus"
 done
@@ -72,7 +72,7 @@ kill -KILL "$compositor_pid"; wait_for 10 sh -c "! kill -0 $compositor_pid"
 
 # The login: the shell loads the extension; the terminal in front, Claude at work.
 start_shell
-in_session foot >/dev/null 2>&1 &
+as=as_user_exec in_session foot >/dev/null 2>&1 &
 session_pids+=($!)
 session_busy_claude
 start_repbreak

@@ -23,6 +23,9 @@ fail() { [[ -n ${KEEP:-} ]] && sleep 600; echo "FAIL: $*" >&2; echo "--- repbrea
          echo "--- $desktop" >&2; tail -20 "$compositor_log" >&2 2>/dev/null; exit 1; }
 logged() { grep -qF -- "$1" "$work/out.log"; }
 as_user() { if [[ $(id -u) == 0 ]]; then runuser -u "$user" -- "$@"; else "$@"; fi; }
+# For a command started with `&`: the job's pid is then the command's own (or runuser's, which passes a
+# TERM on), not that of a subshell whose end would leave the command behind.
+as_user_exec() { if [[ $(id -u) == 0 ]]; then exec runuser -u "$user" -- "$@"; else exec "$@"; fi; }
 
 wayland_prepare() {  # tools...: checks them, makes the test user, installs the bundle under $work/prefix
   for tool in "$@" dbus-daemon; do
