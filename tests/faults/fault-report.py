@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Figures of a fault-injection run, from RepBreak's stamped output, the script's events and the bus.
 
-Every CPU request must end in exactly one sample line: on the bus each GetClaudeCPUUsage call is
-followed by its sample before the next call goes out, and a request made without a connection is its
-own "No connection available" line. Exits 1 when a request lost its sample, polling paused, a kill
+Every CPU request must end in exactly one sample line, within the service's time limit: each
+GetClaudeCPUUsage call on the bus, and each request made without a connection, which is its own "No
+connection available" line. Exits 1 when a request lost its sample, polling paused, a kill
 found no fresh LoadScout, or a kill went unreported.
 Usage: fault-report.py out.log events monitor.log alive exit-status stderr-lines tray-result
 """
@@ -47,7 +47,12 @@ for raw in open(monitor_path, errors="replace"):
 def first_after(t, nonzero):
     return next((s for s, v in samples if s >= t and (v > 0 or not nonzero)), None)
 
-# Alternation of requests and samples while the bus was watched and the connection stood.
+# Requests and samples, matched in order, while the bus was watched and the connection stood. Requests go
+# out every 1 to 1.5 s whether or not the last one was answered, so a slow answer (a LoadScout started
+# afresh on a loaded machine) may come after the next request: each sample answers the oldest open
+# request, and a request with no sample within the service's 3 s limit (and the time a LoadScout started
+# afresh needs) lost it.
+ANSWERED_WITHIN = 5.0
 after_restart = first_after(bus_restart, nonzero=True)
 windows = [(samples[0][0], monitor_stop), (after_restart, end)] if after_restart else [(samples[0][0], monitor_stop)]
 lost = extra = requests = 0
@@ -56,15 +61,21 @@ for w0, w1 in windows:
                     [(t, "S") for t, _ in samples if w0 <= t <= w1])
     while stream and stream[0][1] == "S":
         stream.pop(0)
-    pending = False
-    for _, kind in stream:
+    open_requests = []
+    for t, kind in stream:
         if kind == "R":
             requests += 1
-            lost += pending
-            pending = True
+            open_requests.append(t)
+            continue
+        while open_requests and t - open_requests[0] > ANSWERED_WITHIN:
+            open_requests.pop(0)
+            lost += 1
+        if open_requests:
+            open_requests.pop(0)
         else:
-            extra += not pending
-            pending = False
+            extra += 1
+    # Requests whose answer may still come after the window closed are not counted.
+    lost += sum(1 for t in open_requests if w1 - t > ANSWERED_WITHIN)
 
 run = [t for t, _ in samples if t <= end]
 gaps = [b - a for a, b in zip(run, run[1:]) if b - a > GAP]
