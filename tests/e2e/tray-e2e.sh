@@ -22,6 +22,7 @@ work=$(mktemp -d /tmp/repbreak-tray-e2e.XXXXXX)
 source "$here/desktop-session.sh"
 app_pid=
 cleanup() {
+  [[ -n ${watchdog:-} ]] && kill "$watchdog" 2>/dev/null
   [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
   session_stop
   rm -rf "$work"
@@ -47,6 +48,12 @@ if grep -q '^REPBREAK_SANITIZE:[A-Z]*=.*address' "$build/CMakeCache.txt"; then
   nm -D "$work/prefix/bin/repbreak" | grep -c __asan_init >/dev/null || fail "the installed repbreak is not the ASan build"
 fi
 session_start "$work/prefix/share/dbus-1/services" "$([[ $case == late-tray ]] && echo no-tray)"
+# A step that never returns, told apart from a slow one: what runs and what RepBreak said, before the
+# test's time limit (300 s) ends the script without a word.
+( sleep 270; echo "STUCK ($case) after 270 s; the processes:" >&2; ps -ef --forest >&2
+  echo "--- repbreak output" >&2; tail -n 30 "$work/out.log" >&2
+  echo "--- repbreak errors" >&2; tail -n 30 "$work/err.log" >&2 ) &
+watchdog=$!
 
 start_app() {  # [command prefix...]
   "$@" "$work/prefix/bin/repbreak" >"$work/out.log" 2>"$work/err.log" &
