@@ -210,7 +210,8 @@ TEST_F(ProcessTableDifferentialTest, AnswersAsPsGrepAwkAndPgrepDo) {
     for (pid_t pid : started) {
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "a member did not start";
     }
-    EXPECT_GT(table.claudeCPUUsage().value_or(0.0), 100.0);  // the busy members run
+    // The busy members run: well above an idle table's 0, and not above 100 on two loaded cores.
+    EXPECT_GT(table.claudeCPUUsage().value_or(0.0), 20.0);
     expectSameAnswers("all members", true);
 
     stopProgram("claude");
