@@ -274,11 +274,19 @@ void MonitoringDisplay::render() {
     const auto& app = d->currentApp.get();
     appRow->setVisible(app.has_value());
     appName->setText(app ? toQString(*app) : QString());
-    statusLine->setText(
-        QCoreApplication::translate("RepBreak", VibeDetector::statusText(d->currentState.get()).c_str()));
+    // The detector publishes twice a second all day, mostly what it published before: look texts up
+    // only when they change.
+    if (std::string status = VibeDetector::statusText(d->currentState.get()); status != shownStatus) {
+        statusLine->setText(QCoreApplication::translate("RepBreak", status.c_str()));
+        shownStatus = std::move(status);
+    }
     bool waiting = d->isWaitingForGeneration.get();
     progress->setVisible(waiting);
-    countdown->setText(countdownText(d->waitingDuration.get(), d->workoutTriggerDuration));
+    std::pair seconds{std::trunc(d->waitingDuration.get()), std::trunc(d->workoutTriggerDuration)};
+    if (seconds != shownSeconds) {
+        shownSeconds = seconds;
+        countdown->setText(countdownText(d->waitingDuration.get(), d->workoutTriggerDuration));
+    }
     if (!bar.running) {
         showBar(barFractionFor(d->waitingDuration.get(), d->workoutTriggerDuration), true);
     }

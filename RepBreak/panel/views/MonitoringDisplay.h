@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RepBreak/detection/VibeDetector.h"
@@ -88,6 +89,8 @@ class MonitoringDisplay : public QWidget {
     BarAnimation bar;
     double barFraction = 0;
     double drawnBarFraction = 0;
+    std::string shownStatus;
+    std::pair<double, double> shownSeconds{-1, -1};  // waited and trigger, as the countdown shows them
     int shownIndicator = -1;  // waiting and in-tool as last drawn by the dot and the symbol
     double glow = 0.5;
     bool pulsing = false;

@@ -131,6 +131,7 @@ void DesktopEntryIndex::scan() {
     byStartupWMClass.clear();
     byId.clear();
     stamps = currentStamps();
+    watchFolders();
     std::unordered_map<std::string, bool> seenIds;
     for (const auto& root : dirs) {
         std::vector<std::pair<std::string, fs::path>> files;
@@ -193,8 +194,18 @@ std::vector<std::pair<fs::path, DesktopEntryIndex::Stamp>> DesktopEntryIndex::cu
     return result;
 }
 
+void DesktopEntryIndex::watchFolders() {
+    std::vector<fs::path> existing;
+    std::vector<fs::path> missing;
+    for (const auto& [folder, stamp] : stamps) {
+        (stamp ? existing : missing).push_back(folder);
+    }
+    watch.arm(existing, missing);
+}
+
 bool DesktopEntryIndex::refreshIfChanged() {
-    if (currentStamps() == stamps) {
+    // Without inotify, the folders' times tell; they miss an entry rewritten in place.
+    if (watch.armed() ? !watch.changed() : currentStamps() == stamps) {
         return false;
     }
     scan();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/linux/xdg/FolderWatch.h"
 #include "platform/linux/xdg/MessagesLocale.h"
 
 // The installed applications' names, read once from the XDG applications folders and answered from
@@ -42,7 +43,8 @@ class DesktopEntryIndex {
     //! its instance and class, else its bare class; none when it has neither id nor class.
     std::optional<std::string> nameOfWindow(std::string_view appId, std::string_view instance,
                                             std::string_view wmClass) const;
-    //! Scans again when one of the folders changed since the last scan; true when it did.
+    //! Scans again when one of the folders or an entry in them changed since the last scan; true when it
+    //! did. Cheap: one read, plus a look for each folder that does not exist.
     bool refreshIfChanged();
     std::size_t size() const { return names.size(); }
 
@@ -50,6 +52,7 @@ class DesktopEntryIndex {
     using Stamp = std::optional<std::filesystem::file_time_type>;
 
     void scan();
+    void watchFolders();
     void add(const std::string& id, const std::filesystem::path& path);
     std::vector<std::pair<std::filesystem::path, Stamp>> currentStamps() const;
     std::optional<std::size_t> byDesktopId(std::string_view wmClass) const;
@@ -61,4 +64,5 @@ class DesktopEntryIndex {
     std::unordered_map<std::string, std::size_t> byStartupWMClass;
     std::unordered_map<std::string, std::size_t> byId;
     std::vector<std::pair<std::filesystem::path, Stamp>> stamps;
+    FolderWatch watch;
 };

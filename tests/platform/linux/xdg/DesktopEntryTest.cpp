@@ -241,7 +241,7 @@ TEST(SafeText, LogTextIsOneLineOfWellFormedUtf8InItsOwnOrder) {
     EXPECT_EQ(SafeText::forLog("abcd", 4), "abcd");
 }
 
-TEST(DesktopEntryIndex, ScansAgainOnlyWhenAFolderChanged) {
+TEST(DesktopEntryIndex, ScansAgainOnlyWhenAFolderOrAnEntryChanged) {
     TempDir home;
     std::filesystem::path dir = home.path / "applications";
     RecordingConsole console;
@@ -258,4 +258,15 @@ TEST(DesktopEntryIndex, ScansAgainOnlyWhenAFolderChanged) {
     std::filesystem::remove(dir / "ghostty.desktop");
     EXPECT_TRUE(index.refreshIfChanged());
     EXPECT_EQ(index.nameFor("ghostty", "com.mitchellh.ghostty"), std::nullopt);
+    // Rewritten in place, which leaves the folder's time as it was.
+    home.write("applications/sub/warp.desktop", entry("Name=Warp Terminal\n"));
+    EXPECT_TRUE(index.refreshIfChanged());
+    EXPECT_EQ(index.nameFor("sub-warp", "x"), "Warp Terminal");
+    EXPECT_FALSE(index.refreshIfChanged());
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(index.refreshIfChanged());
+    EXPECT_EQ(index.size(), 0u);
+    home.write("applications/ghostty.desktop", entry("Name=Ghostty\n"));
+    EXPECT_TRUE(index.refreshIfChanged());  // the folder came back
+    EXPECT_EQ(index.nameFor("ghostty", "x"), "Ghostty");
 }
