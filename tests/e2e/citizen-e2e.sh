@@ -8,24 +8,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 shots=$build/e2e-screenshots-citizen
-rm -rf "$shots" && mkdir -p "$shots"
-work=$(mktemp -d /tmp/repbreak-citizen.XXXXXX)
-source "$here/desktop-session.sh"
-app_pid=
-cleanup() {
-  [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
-  session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- repbreak output" >&2; cat "$work/out.log" >&2 2>/dev/null
-  echo "--- repbreak errors" >&2; cat "$work/err.log" >&2 2>/dev/null
-  exit 1
-}
-shot() { timeout 10 import -window root "$shots/$1.png" 2>/dev/null; }
-logged() { grep -qF -- "$1" "$work/out.log"; }
+source "$here/app-run.sh" repbreak-citizen
 count() { grep -cF -- "$1" "$work/out.log"; }
 notifies() { grep -c "member=Notify" "$work/notify.log"; }
 # For wait_for, which runs its command again and again: the counts are taken at each try.

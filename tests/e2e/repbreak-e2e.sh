@@ -7,19 +7,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 shots=$build/e2e-screenshots
-rm -rf "$shots" && mkdir -p "$shots"
-work=$(mktemp -d /tmp/repbreak-e2e.XXXXXX)
-source "$here/desktop-session.sh"
-app_pid=
-cleanup() {
-  [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
-  session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; echo "--- repbreak output" >&2; cat "$work/out.log" >&2 2>/dev/null; exit 1; }
-shot() { import -window root "$shots/$1.png" 2>/dev/null || xwd -root -silent | convert xwd:- "$shots/$1.png"; }
-logged() { grep -qF -- "$1" "$work/out.log"; }
+source "$here/app-run.sh" repbreak-e2e
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
