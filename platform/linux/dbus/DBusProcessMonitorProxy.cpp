@@ -1,42 +1,46 @@
 #include "platform/linux/dbus/DBusProcessMonitorProxy.h"
 
-#include <QDBusError>
-#include <QMetaType>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <systemd/sd-bus.h>
 
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnection.h"
 
 namespace {
 
-std::string describe(const QDBusMessage& error) {
-    return (error.errorName() + QStringLiteral(": ") + error.errorMessage()).toStdString();
-}
-
-// The one value of a reply, when the reply is a single value of the given type.
-template <typename T>
-std::optional<T> singleValue(const QDBusMessage& reply, QMetaType::Type type) {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
-        reply.arguments().front().metaType().id() != type) {
+// The one value of a reply, when the reply is a single value of the given D-Bus type.
+template <typename T, typename Wire>
+std::optional<T> singleValue(sd_bus_message* reply, const char* type) {
+    const char* signature = sd_bus_message_get_signature(reply, 1);
+    Wire value{};
+    if (!signature || std::string_view(signature) != type ||
+        sd_bus_message_read_basic(reply, *type, &value) <= 0) {
         return std::nullopt;
     }
-    return reply.arguments().front().value<T>();
+    return static_cast<T>(value);
 }
 
-template <typename T, typename Reply>
-void answer(const QDBusMessage& message, QMetaType::Type type, const Reply& reply,
-            const ServiceConnection::ErrorHandler& onError) {
-    if (message.type() == QDBusMessage::ErrorMessage) {
-        if (onError) {
-            onError(describe(message));
+template <typename T, typename Wire, typename Reply>
+DBusServiceConnection::Done answer(const char* type, Reply reply, ServiceConnection::ErrorHandler onError) {
+    return [type, reply = std::move(reply), onError = std::move(onError)](sd_bus_message* message,
+                                                                          const std::string& error) {
+        if (!message) {
+            if (onError) {
+                onError(error);
+            }
+        } else if (auto value = singleValue<T, Wire>(message, type)) {
+            if (reply) {
+                reply(*value);
+            }
+        } else if (onError) {
+            const char* signature = sd_bus_message_get_signature(message, 1);
+            onError(
+                std::string("org.freedesktop.DBus.Error.InvalidSignature: Unexpected reply signature \"") +
+                (signature ? signature : "") + "\"");
         }
-    } else if (auto value = singleValue<T>(message, type)) {
-        if (reply) {
-            reply(*value);
-        }
-    } else if (onError) {
-        onError(QDBusError::errorString(QDBusError::InvalidSignature).toStdString() +
-                ": Unexpected reply signature \"" + message.signature().toStdString() + "\"");
-    }
+    };
 }
 
 }  // namespace
@@ -46,15 +50,10 @@ DBusProcessMonitorProxy::DBusProcessMonitorProxy(std::shared_ptr<DBusServiceConn
     : connection(std::move(connection)), onError(std::move(onError)) {}
 
 void DBusProcessMonitorProxy::getClaudeCPUUsage(CPUUsageReply reply) {
-    connection->call(QString::fromLatin1(ProcessMonitorNames::getClaudeCPUUsage),
-                     [reply = std::move(reply), onError = onError](const QDBusMessage& message) {
-                         answer<double>(message, QMetaType::Double, reply, onError);
-                     });
+    connection->call(ProcessMonitorNames::getClaudeCPUUsage,
+                     answer<double, double>("d", std::move(reply), onError));
 }
 
 void DBusProcessMonitorProxy::isClaudeRunning(RunningReply reply) {
-    connection->call(QString::fromLatin1(ProcessMonitorNames::isClaudeRunning),
-                     [reply = std::move(reply), onError = onError](const QDBusMessage& message) {
-                         answer<bool>(message, QMetaType::Bool, reply, onError);
-                     });
+    connection->call(ProcessMonitorNames::isClaudeRunning, answer<bool, int>("b", std::move(reply), onError));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusMessage>
 #include <memory>
 
 #include "interface/ProcessMonitorProtocol.h"

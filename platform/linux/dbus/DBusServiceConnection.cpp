@@ -1,38 +1,83 @@
 #include "platform/linux/dbus/DBusServiceConnection.h"
 
-#include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
 
 #include "interface/ProcessMonitorNames.h"
 #include "platform/WeakCallback.h"
 #include "platform/linux/dbus/DBusProcessMonitorProxy.h"
-#include "platform/linux/dbus/DBusSignalRelay.h"
 #include "platform/linux/dbus/SessionBusAddress.h"
 
 namespace {
 
-// A private connection to the session bus as it is now, never one libdbus cached for the process.
-QDBusConnection connectToSessionBus(const QString& name) {
-    QString address = SessionBusAddress::current();
-    if (address.isEmpty()) {
-        // No address given: libdbus's own default ($XDG_RUNTIME_DIR/bus, else autolaunch).
-        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+constexpr const char* disconnectedError = "org.freedesktop.DBus.Error.Disconnected";
+
+// The session bus as the environment names it now; without a name, the user's bus in the runtime folder.
+std::string sessionBusAddress() {
+    std::string address = SessionBusAddress::current().toStdString();
+    if (address.empty()) {
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+            address = std::string("unix:path=") + runtime + "/bus";
+        }
     }
-    return QDBusConnection::connectToBus(address, name);
+    return address;
+}
+
+// A private connection: never one that sd-bus shares with the rest of the process.
+sd_bus* openSessionBus() {
+    std::string address = sessionBusAddress();
+    sd_bus* bus = nullptr;
+    if (address.empty() || sd_bus_new(&bus) < 0) {
+        return nullptr;
+    }
+    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+        sd_bus_start(bus) < 0) {
+        sd_bus_unref(bus);
+        return nullptr;
+    }
+    return bus;
+}
+
+std::string describe(const sd_bus_error* error) {
+    return std::string(error->name ? error->name : disconnectedError) + ": " +
+           (error->message ? error->message : "");
+}
+
+std::uint64_t monotonicMicroseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
 }
 
 }  // namespace
 
-DBusServiceConnection::DBusServiceConnection(QString serviceName, const QString& connectionName)
-    : serviceName(std::move(serviceName)),
-      connectionName(connectionName),
-      bus(connectToSessionBus(connectionName)) {}
+struct DBusServiceConnection::PendingCall {
+    std::shared_ptr<DBusServiceConnection> connection;  // lives until every call it sent has its answer
+    Done done;
+    bool answered = false;
+};
+
+DBusServiceConnection::DBusServiceConnection(std::string serviceName)
+    : serviceName(std::move(serviceName)), bus(openSessionBus()), timeout(std::make_unique<QTimer>()) {
+    timeout->setSingleShot(true);
+    QObject::connect(timeout.get(), &QTimer::timeout, [this] { process(); });
+    if (!bus) {
+        return;
+    }
+    int fd = sd_bus_get_fd(bus);
+    readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    QObject::connect(readable.get(), &QSocketNotifier::activated, [this] { process(); });
+    QObject::connect(writable.get(), &QSocketNotifier::activated, [this] { process(); });
+    watchBus();
+}
 
 DBusServiceConnection::~DBusServiceConnection() {
-    ownerWatcher.reset();
-    disconnectedRelay.reset();
-    QDBusConnection::disconnectFromBus(connectionName);
+    close();
 }
 
 void DBusServiceConnection::setInvalidationHandler(Handler handler) {
@@ -48,28 +93,20 @@ void DBusServiceConnection::resume() {
         return;
     }
     resumed = true;
-    std::weak_ptr<DBusServiceConnection> weakSelf = weak_from_this();
-    disconnectedRelay =
-        std::make_unique<DBusSignalRelay>(whileAlive(weakSelf, &DBusServiceConnection::invalidate));
-    if (!bus.isConnected()) {
+    if (!bus) {
         // No session bus at all: as lost as a bus that went away, reported from the loop, not from here.
-        QTimer::singleShot(0, disconnectedRelay.get(), &DBusSignalRelay::relay);
+        QTimer::singleShot(0, timeout.get(),
+                           whileAlive(weak_from_this(), &DBusServiceConnection::becomeInvalid));
         return;
     }
-    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
-                QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
-                disconnectedRelay.get(), SLOT(relay()));
-
-    ownerWatcher =
-        std::make_unique<QDBusServiceWatcher>(serviceName, bus, QDBusServiceWatcher::WatchForOwnerChange);
-    QObject::connect(
-        ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, ownerWatcher.get(),
-        whileAlive(weakSelf, [](DBusServiceConnection& self, const QString&, const QString& oldOwner,
-                                const QString& newOwner) {
-            if (!self.invalidated && !oldOwner.isEmpty() && newOwner.isEmpty() && self.interruptionHandler) {
-                self.interruptionHandler();
-            }
-        }));
+    // Only this name's changes: every client that comes and goes on the bus changes a name.
+    std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
+        serviceName + "'";
+    sd_bus_add_match_async(bus, &ownerMatch, rule.c_str(), &DBusServiceConnection::onOwnerChanged, nullptr,
+                           this);
+    watchBus();
 }
 
 std::shared_ptr<ProcessMonitorProtocol> DBusServiceConnection::remoteObjectProxyWithErrorHandler(
@@ -82,31 +119,120 @@ void DBusServiceConnection::invalidate() {
     if (invalidated) {
         return;
     }
-    // QtDBus keeps a connection by its name until told to drop it; a dead one must not linger, and
-    // every later call on this object fails at once on the unconnected handle left behind.
-    QDBusConnection::disconnectFromBus(connectionName);
-    bus = QDBusConnection(connectionName);
+    auto self = shared_from_this();  // the calls dropped here may hold the last other reference
+    close();
     becomeInvalid();
 }
 
-void DBusServiceConnection::call(const QString& method, std::function<void(const QDBusMessage& reply)> done) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(serviceName, QString::fromLatin1(ProcessMonitorNames::objectPath),
-                                       QString::fromLatin1(ProcessMonitorNames::interfaceName), method);
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus.asyncCall(message, static_cast<int>(callTimeout.count())));
-    // The lambda holds the connection, so it lives until every call it sent has its answer.
-    auto finish = [self = shared_from_this(), done = std::move(done)](QDBusPendingCallWatcher* finished) {
-        QDBusMessage reply = finished->reply();
-        finished->deleteLater();
-        done(reply);
-    };
-    if (watcher->isFinished()) {
-        // A call that failed at once (no bus) never emits finished(); answer it from the loop instead.
-        QTimer::singleShot(0, watcher, [watcher, finish = std::move(finish)] { finish(watcher); });
-    } else {
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, std::move(finish));
+void DBusServiceConnection::call(const char* method, Done done) {
+    auto* pending = new PendingCall{shared_from_this(), std::move(done)};
+    sd_bus_message* message = nullptr;
+    sd_bus_slot* slot = nullptr;
+    int result = bus ? sd_bus_message_new_method_call(bus, &message, serviceName.c_str(),
+                                                      ProcessMonitorNames::objectPath,
+                                                      ProcessMonitorNames::interfaceName, method)
+                     : -ENOTCONN;
+    if (result >= 0) {
+        auto limit = std::chrono::duration_cast<std::chrono::microseconds>(callTimeout).count();
+        result = sd_bus_call_async(bus, &slot, message, &DBusServiceConnection::onReply, pending,
+                                   static_cast<std::uint64_t>(limit));
     }
+    sd_bus_message_unref(message);
+    if (result < 0) {
+        // Answered from the loop, as every other answer is.
+        onCallDropped(pending);
+        return;
+    }
+    // The bus owns the slot from here; dropping it, with the bus or after the reply, frees the call.
+    sd_bus_slot_set_destroy_callback(slot, &DBusServiceConnection::onCallDropped);
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
+    watchBus();
+}
+
+int DBusServiceConnection::onReply(sd_bus_message* reply, void* pending, sd_bus_error*) {
+    auto* call = static_cast<PendingCall*>(pending);
+    call->answered = true;
+    if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
+        call->done(nullptr, describe(error));
+    } else {
+        call->done(reply, {});
+    }
+    return 0;
+}
+
+void DBusServiceConnection::onCallDropped(void* pending) {
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(pending));
+    if (call->answered) {
+        return;
+    }
+    // Closed with the call unanswered, or never sent: one error, from the loop.
+    QTimer::singleShot(0, [done = std::move(call->done), connection = std::move(call->connection)] {
+        done(nullptr, std::string(disconnectedError) + ": Not connected to D-Bus server");
+    });
+}
+
+int DBusServiceConnection::onOwnerChanged(sd_bus_message* signal, void* self, sd_bus_error*) {
+    auto* connection = static_cast<DBusServiceConnection*>(self);
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) {
+        return 0;
+    }
+    if (!connection->invalidated && *oldOwner != '\0' && *newOwner == '\0' &&
+        connection->interruptionHandler) {
+        connection->interruptionHandler();
+    }
+    return 0;
+}
+
+void DBusServiceConnection::process() {
+    if (!bus) {
+        return;
+    }
+    auto self = shared_from_this();  // a reply or a handler may drop the last other reference
+    int result = 0;
+    // A handler may invalidate this connection, which closes the bus, between two steps.
+    while (bus && (result = sd_bus_process(bus, nullptr)) > 0) {
+    }
+    if (!bus) {
+        return;
+    }
+    if (result < 0 || !sd_bus_is_open(bus)) {
+        // Lost: sd-bus has answered every call in flight with an error by now.
+        close();
+        becomeInvalid();
+        return;
+    }
+    watchBus();
+}
+
+void DBusServiceConnection::watchBus() {
+    if (!bus) {
+        return;
+    }
+    int events = sd_bus_get_events(bus);
+    writable->setEnabled(events > 0 && (events & POLLOUT) != 0);
+    std::uint64_t until = 0;
+    if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) {
+        timeout->stop();
+        return;
+    }
+    std::uint64_t now = monotonicMicroseconds();
+    timeout->start(static_cast<int>(until > now ? (until - now + 999) / 1000 : 0));
+}
+
+void DBusServiceConnection::close() {
+    if (!bus) {
+        return;
+    }
+    readable.reset();
+    writable.reset();
+    timeout->stop();
+    ownerMatch = sd_bus_slot_unref(ownerMatch);
+    // Frees every call still in flight, each answered with an error from the loop.
+    bus = sd_bus_flush_close_unref(bus);
 }
 
 void DBusServiceConnection::becomeInvalid() {

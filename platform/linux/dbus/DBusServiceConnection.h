@@ -1,27 +1,31 @@
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <systemd/sd-bus.h>
 
 #include "platform/ServiceConnection.h"
 
-class DBusSignalRelay;
-class QDBusServiceWatcher;
+class QSocketNotifier;
+class QTimer;
 
-// A service reached by name over a bus connection of its own on the session bus. Invalidation: that bus
-// connection is lost (or invalidate() is called). Interruption: the service's name loses its owner; the
-// bus starts the service again for the next call. Handlers, replies and errors run on the Qt main thread.
+// A service reached by name over a bus connection of its own on the session bus, served by sd-bus on the
+// Qt main loop: a call and its reply cost no thread hand-over. Invalidation: that connection is lost (or
+// invalidate() is called). Interruption: the service's name loses its owner; the bus starts the service
+// again for the next call. Handlers, replies and errors run on the main thread.
 class DBusServiceConnection final : public ServiceConnection,
                                     public std::enable_shared_from_this<DBusServiceConnection> {
   public:
     //! How long a call may take before it fails with NoReply; the service answers in tens of ms.
     static constexpr std::chrono::milliseconds callTimeout{5000};
+    //! The reply, or none and the error as "<error name>: <error message>".
+    using Done = std::function<void(sd_bus_message* reply, const std::string& error)>;
 
-    DBusServiceConnection(QString serviceName, const QString& connectionName);
+    explicit DBusServiceConnection(std::string serviceName);
+    DBusServiceConnection(const DBusServiceConnection&) = delete;
+    DBusServiceConnection& operator=(const DBusServiceConnection&) = delete;
     ~DBusServiceConnection() override;
 
     void setInvalidationHandler(Handler handler) override;
@@ -30,19 +34,29 @@ class DBusServiceConnection final : public ServiceConnection,
     std::shared_ptr<ProcessMonitorProtocol> remoteObjectProxyWithErrorHandler(ErrorHandler onError) override;
     void invalidate() override;
 
-    //! Calls a method of the service's interface; done gets the reply or the error message, exactly once.
-    void call(const QString& method, std::function<void(const QDBusMessage& reply)> done);
+    //! Calls a method of the service's interface without arguments; done runs exactly once, never
+    //! from inside this call.
+    void call(const char* method, Done done);
 
   private:
+    struct PendingCall;
+    static int onReply(sd_bus_message* reply, void* pending, sd_bus_error* error);
+    static void onCallDropped(void* pending);
+    static int onOwnerChanged(sd_bus_message* signal, void* self, sd_bus_error* error);
+
+    void process();
+    void watchBus();
+    void close();
     void becomeInvalid();
 
-    QString serviceName;
-    QString connectionName;
-    QDBusConnection bus;
+    std::string serviceName;
+    sd_bus* bus = nullptr;
+    sd_bus_slot* ownerMatch = nullptr;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
+    std::unique_ptr<QTimer> timeout;
     Handler invalidationHandler;
     Handler interruptionHandler;
     bool resumed = false;
     bool invalidated = false;
-    std::unique_ptr<DBusSignalRelay> disconnectedRelay;
-    std::unique_ptr<QDBusServiceWatcher> ownerWatcher;
 };

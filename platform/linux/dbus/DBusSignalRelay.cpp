@@ -1,7 +1,0 @@
-#include "platform/linux/dbus/DBusSignalRelay.h"
-
-void DBusSignalRelay::relay() {
-    if (action) {
-        action();
-    }
-}
