@@ -2,9 +2,9 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <poll.h>
 
 #include "interface/ProcessMonitorNames.h"
@@ -45,12 +45,6 @@ sd_bus* openSessionBus() {
 std::string describe(const sd_bus_error* error) {
     return std::string(error->name ? error->name : disconnectedError) + ": " +
            (error->message ? error->message : "");
-}
-
-std::uint64_t monotonicMicroseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
 }
 
 }  // namespace
@@ -219,8 +213,13 @@ void DBusServiceConnection::watchBus() {
         timeout->stop();
         return;
     }
-    std::uint64_t now = monotonicMicroseconds();
-    timeout->start(static_cast<int>(until > now ? (until - now + 999) / 1000 : 0));
+    // sd-bus's times are CLOCK_MONOTONIC, which is what steady_clock reads here.
+    auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::microseconds(std::max<std::int64_t>(static_cast<std::int64_t>(until) - now, 0)));
+    timeout->start(left);
 }
 
 void DBusServiceConnection::close() {
