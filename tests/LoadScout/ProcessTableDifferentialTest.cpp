@@ -159,9 +159,10 @@ class ProcessTableDifferentialTest : public testing::Test {
     SpawnedChildProcess children{std::chrono::seconds(10)};
     PipelineScout pipeline{children};
     ProcessTable table;
-    // ps reads each process at its own moment, and a busy one's share moves by tenths between readings;
-    // every wrong case in the table is off by 20 or more.
-    double tolerance = 2.0;
+    // ps reads each process at its own moment, and on a loaded machine a busy member's lifetime share
+    // moves by a point or more while ps runs, each member its own way, so the sums before and after do
+    // not bound ps's sum exactly; every wrong case in the table is off by 20 or more.
+    double tolerance = 6.0;
 };
 
 std::string loaded(int perMille) {
