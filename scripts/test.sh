@@ -101,10 +101,18 @@ if [ "$mode" = tsan ]; then
   exit
 fi
 
+# Each stage says how long it took, so that a slow run shows where its time went.
+timed() {  # stage-name command...
+  local name=$1 start=$SECONDS status=0; shift
+  "$@" || status=$?
+  echo "test.sh: $name took $((SECONDS - start)) s" >&2
+  return $status
+}
+
 # Every stage runs, so one failure does not hide what the others would find.
 status=0
-plain_suite || status=1
-style_checks || status=1
-asan_suite || status=1
-"$top/scripts/fuzz.sh" 30 || status=1
+timed "the plain suite" plain_suite || status=1
+timed "the style checks" style_checks || status=1
+timed "the sanitized suite" asan_suite || status=1
+timed "the fuzz targets" "$top/scripts/fuzz.sh" 30 || status=1
 exit $status
