@@ -21,6 +21,14 @@ esac
 
 "$top/scripts/install-deps.sh"
 
+# Each stage says how long it took, so that a slow run shows where its time went.
+timed() {  # stage-name command...
+  local name=$1 start=$SECONDS status=0; shift
+  "$@" || status=$?
+  echo "test.sh: $name took $((SECONDS - start)) s" >&2
+  return $status
+}
+
 # The stages run as `stage || status=1`, where bash ignores `set -e`: each step checks its own result.
 configure_and_build() {  # build-dir cmake-options...
   local dir=$1; shift
@@ -48,7 +56,7 @@ sanitizer_flags=(-DREPBREAK_BUILD_BENCHMARKS=OFF "-DCMAKE_C_FLAGS_RELWITHDEBINFO
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 plain_suite() {
-  configure_and_build "$build" || return 1
+  timed "the plain build" configure_and_build "$build" || return 1
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 }
 
@@ -65,7 +73,8 @@ style_checks() {
 
 # The fault-injection run (label faults) stays in the plain stage: it alone would add minutes here.
 asan_suite() {
-  configure_and_build "$asan_build" -DREPBREAK_SANITIZE=address,undefined "${sanitizer_flags[@]}" || return 1
+  timed "the sanitized build" configure_and_build "$asan_build" -DREPBREAK_SANITIZE=address,undefined \
+    "${sanitizer_flags[@]}" || return 1
   reset_sanitizer_reports "$asan_build" || return 1
   local reports=$asan_build/sanitizer-reports
   local status=0
@@ -100,14 +109,6 @@ if [ "$mode" = tsan ]; then
   tsan_suite
   exit
 fi
-
-# Each stage says how long it took, so that a slow run shows where its time went.
-timed() {  # stage-name command...
-  local name=$1 start=$SECONDS status=0; shift
-  "$@" || status=$?
-  echo "test.sh: $name took $((SECONDS - start)) s" >&2
-  return $status
-}
 
 # Every stage runs, so one failure does not hide what the others would find.
 status=0
