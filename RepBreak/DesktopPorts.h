@@ -36,6 +36,7 @@
 #include "platform/linux/time/QtShortTimeFormatter.h"
 #include "platform/linux/tray/QtStatusBar.h"
 #include "platform/linux/x11/X11ActiveWindow.h"
+#include "platform/linux/xrender/XRenderLayerCompositor.h"
 
 // The real ports of this desktop, for the composition root. The members are made in the order they need
 // each other and go in the reverse order, after the application that uses them.
@@ -111,11 +112,13 @@ struct DesktopPorts {
     Symbols symbols{console};
     SystemRandomSource random;
     ExerciseCatalogue catalogue{random};
+    XRenderLayerCompositor compositor;
     QtTrainerViewFactory trainerViews{{.mainLoop = mainLoop,
                                        .console = console,
                                        .catalogue = catalogue,
                                        .symbols = symbols,
-                                       .journal = history.get()}};
+                                       .journal = history.get(),
+                                       .compositor = &compositor}};
     FloatingPanelFactory panelWindows;
     QtScreens screens;
     QtStatusBar statusBar{

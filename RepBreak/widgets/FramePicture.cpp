@@ -4,10 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
-FramePicture::FramePicture(QSize size, Backdrop backdrop, Painter painter, QWidget* parent)
-    : QWidget(parent), backdrop(std::move(backdrop)), painter(std::move(painter)) {
+FramePicture::FramePicture(QSize size, Backdrop backdrop, Layers layers, LayerCompositor* compositor,
+                           QWidget* parent)
+    : QWidget(parent), backdrop(std::move(backdrop)), layers(std::move(layers)), compositor(compositor) {
     setFixedSize(size);
     setAttribute(this->backdrop ? Qt::WA_OpaquePaintEvent : Qt::WA_TranslucentBackground);
+}
+
+FramePicture::~FramePicture() {
+    if (compositor) {
+        compositor->release(*this);
+    }
 }
 
 QImage FramePicture::layer(int side, qreal devicePixelRatio, const std::function<void(QPainter&)>& draw) {
@@ -33,8 +40,70 @@ void FramePicture::paintEvent(QPaintEvent*) {
         backdrop(p, *this);
     }
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    painter(p, rect());
+    for (const LayerCompositor::Layer& layer : layers(QRectF(rect()))) {
+        if (layer.image && layer.opacity > 0) {
+            p.setOpacity(layer.opacity);
+            drawCentred(p, QPointF(layer.centreX, layer.centreY), *layer.image);
+        }
+    }
+}
+
+bool FramePicture::nextFrame() {
+    // Without the card behind it, or under another widget, only a repaint shows the frame as it must look.
+    if (compositor && backdrop && !isCovered() &&
+        compositor->present(*this, backdropImage(), layers(QRectF(rect())))) {
+        return true;
+    }
+    update();
+    return false;
+}
+
+bool FramePicture::isCovered() const {
+    // Later children lie above earlier ones.
+    QRect area = rect();
+    for (const QWidget* child = this; !child->isWindow() && child->parentWidget();
+         child = child->parentWidget()) {
+        area.translate(child->pos());
+        const QObjectList& siblings = child->parentWidget()->children();
+        for (auto it = std::find(siblings.begin(), siblings.end(), child) + 1; it < siblings.end(); ++it) {
+            auto* sibling = qobject_cast<QWidget*>(*it);
+            if (sibling && !sibling->isWindow() && sibling->isVisible() &&
+                sibling->geometry().intersects(area)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const QImage& FramePicture::backdropImage() {
+    qreal ratio = devicePixelRatioF();
+    if (backdropPicture.isNull() || backdropPicture.devicePixelRatio() != ratio) {
+        backdropPicture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        backdropPicture.setDevicePixelRatio(ratio);
+        backdropPicture.fill(Qt::transparent);
+        QPainter p(&backdropPicture);
+        backdrop(p, *this);
+    }
+    return backdropPicture;
+}
+
+void FramePicture::forgetBackdrop() {
+    backdropPicture = QImage();
+    if (compositor) {
+        compositor->release(*this);
+    }
+}
+
+void FramePicture::moveEvent(QMoveEvent* event) {
+    // The card behind it is another part of the card now.
+    forgetBackdrop();
+    QWidget::moveEvent(event);
+}
+
+void FramePicture::hideEvent(QHideEvent* event) {
+    forgetBackdrop();
+    QWidget::hideEvent(event);
 }
 
 const QImage& LayerSteps::at(double phase) {

@@ -23,6 +23,7 @@
 #include "RepBreak/workout/views/WorkoutView.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
 #include "platform/linux/random/SystemRandomSource.h"
+#include "platform/linux/xrender/XRenderLayerCompositor.h"
 #include "tests/support/DetectorHarness.h"
 
 namespace {
@@ -79,14 +80,18 @@ struct Bench {
     SystemRandomSource random;
     ExerciseCatalogue catalogue{random};
     Symbols symbols{harness.console};
+    XRenderLayerCompositor compositor;
     TrainerVibeView* view = nullptr;
     std::unique_ptr<FloatingPanel> panel;
     bool clockRuns = true;
 
     Bench() {
-        auto owned = std::make_unique<TrainerVibeView>(
-            TrainerVibeView::Ports{harness.loop, harness.console, catalogue, symbols}, harness.detector,
-            nullptr, nullptr, nullptr, nullptr);
+        auto owned = std::make_unique<TrainerVibeView>(TrainerVibeView::Ports{.mainLoop = harness.loop,
+                                                                              .console = harness.console,
+                                                                              .catalogue = catalogue,
+                                                                              .symbols = symbols,
+                                                                              .compositor = &compositor},
+                                                       harness.detector, nullptr, nullptr, nullptr, nullptr);
         view = owned.get();
         panel = std::make_unique<FloatingPanel>(300, 400, 20.0, std::move(owned));
     }

@@ -73,8 +73,8 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
         [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
-        ports.symbols, backdrop(), [this] { dismissSession(); }, [this] { acceptWorkout(); },
-        [this] { declineWorkout(); }, this);
+        ports.symbols, ports.compositor, backdrop(), [this] { dismissSession(); },
+        [this] { acceptWorkout(); }, [this] { declineWorkout(); }, this);
     prompt->setGeometry(rect());
     prompt->hide();
 

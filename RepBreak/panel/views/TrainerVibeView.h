@@ -12,6 +12,7 @@
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "RepBreak/workout/WorkoutJournal.h"
 #include "platform/Console.h"
+#include "platform/LayerCompositor.h"
 #include "platform/MainLoop.h"
 #include "platform/Published.h"
 
@@ -30,7 +31,8 @@ class TrainerVibeView : public QWidget {
         Console& console;
         const ExerciseCatalogue& catalogue;
         Symbols& symbols;
-        WorkoutJournal* journal = nullptr;  // hears the prompt's answers and the workouts' ends
+        WorkoutJournal* journal = nullptr;      // hears the prompt's answers and the workouts' ends
+        LayerCompositor* compositor = nullptr;  // shows the animations' frames without repaints
     };
     using Callback = std::function<void()>;
 

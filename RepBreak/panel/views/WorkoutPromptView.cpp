@@ -36,10 +36,12 @@ int rippleSteps(int index) {
 }
 }  // namespace
 
-WorkoutPromptView::WorkoutPromptView(Symbols& symbols, const FramePicture::Backdrop& backdrop,
-                                     Callback onClose, Callback onAccept, Callback onDecline, QWidget* parent)
+WorkoutPromptView::WorkoutPromptView(Symbols& symbols, LayerCompositor* compositor,
+                                     const FramePicture::Backdrop& backdrop, Callback onClose,
+                                     Callback onAccept, Callback onDecline, QWidget* parent)
     : QWidget(parent),
       symbols(symbols),
+      compositor(compositor),
       frameTimer(new QTimer(this)),
       hourglassSteps(::hourglassSteps, [this](int step) { return renderHourglass(step); }),
       discSteps(::discSteps, [this](int step) { return renderDisc(step); }) {
@@ -83,11 +85,13 @@ QWidget* WorkoutPromptView::buildMessage(const FramePicture::Backdrop& backdrop)
     column->setSpacing(12);
     hourglass = new FramePicture(
         QSize(40, 40), backdrop,
-        [this](QPainter& p, const QRect& r) {
+        [this](const QRectF& r) {
             double phase = pulsePhase(0, 1.0, true, PanelStyle::easeInOut());
-            FramePicture::drawCentred(p, QRectF(r).center(), hourglassSteps.at(phase));
+            QPointF c = r.center();
+            return std::vector<LayerCompositor::Layer>{{&hourglassSteps.at(phase), c.x(), c.y(), 1}};
         },
-        message);
+        compositor, message);
+    hourglass->setObjectName("hourglass");
     column->addWidget(hourglass, 0, Qt::AlignHCenter);
     column->addWidget(new PanelText(tr("You've been waiting a while..."),
                                     PanelStyle::monoFont(13, QFont::Medium), QColor(Qt::white), message),
@@ -145,17 +149,23 @@ QImage WorkoutPromptView::renderRipple(int index, int step) const {
     });
 }
 
-void WorkoutPromptView::paintRipples(QPainter& p, QPointF c) {
+std::vector<LayerCompositor::Layer> WorkoutPromptView::letsGoLayers(QPointF c) {
+    std::vector<LayerCompositor::Layer> layers;
     // Each ring is copied at its fading opacity: copies at an opacity are cheap, strokes are not.
     for (std::size_t i = 0; i < ripples.size(); ++i) {
         double phase = pulsePhase(0.3 * static_cast<double>(i), 1.5, false, PanelStyle::easeOut());
         double opacity = (0.3 - 0.1 * static_cast<double>(i)) * (1 - phase);
         if (opacity > 0) {
-            p.setOpacity(opacity);
-            FramePicture::drawCentred(p, c, ripples[i].at(phase));
+            layers.push_back({&ripples[i].at(phase), c.x(), c.y(), opacity});
         }
     }
-    p.setOpacity(1);
+    double discPhase = pulsePhase(0, 0.8, true, PanelStyle::easeInOut());
+    layers.push_back({&discSteps.at(discPhase), c.x(), c.y(), 1});
+    if (caption.isNull() || caption.devicePixelRatio() != devicePixelRatioF()) {
+        caption = renderCaption();
+    }
+    layers.push_back({&caption, c.x(), c.y(), 1});
+    return layers;
 }
 
 QWidget* WorkoutPromptView::buildLetsGo(const FramePicture::Backdrop& backdrop, Callback onAccept) {
@@ -163,23 +173,15 @@ QWidget* WorkoutPromptView::buildLetsGo(const FramePicture::Backdrop& backdrop, 
     // that is large enough for the rings at their largest.
     letsGoPicture = new FramePicture(
         QSize(letsGoPictureSide, letsGoPictureSide), backdrop,
-        [this](QPainter& p, const QRect& r) {
-            QPointF c = QRectF(r).center();
-            paintRipples(p, c);
-            FramePicture::drawCentred(p, c, discSteps.at(pulsePhase(0, 0.8, true, PanelStyle::easeInOut())));
-            if (caption.isNull() || caption.devicePixelRatio() != devicePixelRatioF()) {
-                caption = renderCaption();
-            }
-            FramePicture::drawCentred(p, c, caption);
-        },
-        this);
+        [this](const QRectF& r) { return letsGoLayers(r.center()); }, compositor, this);
     letsGoPicture->setObjectName("letsGoPicture");
     letsGoPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    letsGoPicture->lower();
     letsGo = new PaintedButton(
         QSize(letsGoSide, letsGoSide), [](QPainter&, const QRect&) {}, std::move(onAccept), this);
     letsGo->setObjectName("letsGo");
     letsGo->installEventFilter(this);
+    // Above the button, which draws nothing and takes the clicks through it, so that nothing covers it.
+    letsGoPicture->raise();
     return letsGo;
 }
 
@@ -223,8 +225,11 @@ double WorkoutPromptView::pulsePhase(double delay, double period, bool reverses,
 }
 
 void WorkoutPromptView::nextFrame() {
-    hourglass->update();
-    letsGoPicture->update();
+    bool composited = hourglass->nextFrame();
+    composited = letsGoPicture->nextFrame() || composited;
+    if (composited) {
+        compositor->flush();
+    }
 }
 
 void WorkoutPromptView::pauseAt(double seconds) {

@@ -19,16 +19,18 @@ class QTimer;
 class Symbols;
 
 // The prompt that offers a workout: LET'S GO with its ripples, NOT NOW, and a close button. Only the
-// breathing hourglass and the LET'S GO picture change from frame to frame; each paints the card behind
-// itself from pre-rendered steps, so that a frame costs two small copies.
+// breathing hourglass and the LET'S GO picture change from frame to frame; each is made of pre-rendered
+// steps over the card behind it, so that a frame costs two small copies, or a few requests to the display
+// with a compositor.
 class WorkoutPromptView : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(WorkoutPromptView)
 
   public:
     using Callback = std::function<void()>;
 
-    WorkoutPromptView(Symbols& symbols, const FramePicture::Backdrop& backdrop, Callback onClose,
-                      Callback onAccept, Callback onDecline, QWidget* parent = nullptr);
+    //! The compositor may be none, and is not owned.
+    WorkoutPromptView(Symbols& symbols, LayerCompositor* compositor, const FramePicture::Backdrop& backdrop,
+                      Callback onClose, Callback onAccept, Callback onDecline, QWidget* parent = nullptr);
 
     bool promptPulse() const { return pulse; }
     void clearPulse();
@@ -50,7 +52,8 @@ class WorkoutPromptView : public QWidget {
     double animationSeconds() const;
     //! Progress of one of the prompt's repeating animations; 0 while it does not pulse.
     double pulsePhase(double delay, double period, bool reverses, const QEasingCurve& curve) const;
-    void paintRipples(QPainter& p, QPointF centre);
+    //! The LET'S GO picture's layers: the ripples, the disc and the caption.
+    std::vector<LayerCompositor::Layer> letsGoLayers(QPointF centre);
     QImage renderRipple(int index, int step) const;
     QImage renderHourglass(int step) const;
     QImage renderDisc(int step) const;
@@ -58,6 +61,7 @@ class WorkoutPromptView : public QWidget {
     void nextFrame();
 
     Symbols& symbols;
+    LayerCompositor* compositor;
     QTimer* frameTimer;
     QElapsedTimer shownSince;  // invalid while hidden
     std::optional<double> pausedAt;

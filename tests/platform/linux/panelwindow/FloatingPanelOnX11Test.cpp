@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +18,11 @@
 #include <xcb/xtest.h>
 
 #include "RepBreak/panel/views/TrainerVibeView.h"
+#include "RepBreak/panel/views/WorkoutPromptView.h"
 #include "RepBreak/widgets/Symbols.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
 #include "platform/linux/random/SystemRandomSource.h"
+#include "platform/linux/xrender/XRenderLayerCompositor.h"
 #include "tests/support/DetectorHarness.h"
 #include "tests/support/XvfbServer.h"
 
@@ -158,10 +161,13 @@ class X11Client {
 };
 
 struct PanelFixture {
-    PanelFixture() {
-        auto owned = std::make_unique<TrainerVibeView>(
-            TrainerVibeView::Ports{harness.loop, harness.console, catalogue, symbols}, harness.detector,
-            nullptr, nullptr, nullptr, nullptr);
+    explicit PanelFixture(LayerCompositor* compositor = nullptr) {
+        auto owned = std::make_unique<TrainerVibeView>(TrainerVibeView::Ports{.mainLoop = harness.loop,
+                                                                              .console = harness.console,
+                                                                              .catalogue = catalogue,
+                                                                              .symbols = symbols,
+                                                                              .compositor = compositor},
+                                                       harness.detector, nullptr, nullptr, nullptr, nullptr);
         view = owned.get();
         panel = std::make_unique<FloatingPanel>(300, 400, 20.0, std::move(owned));
         panel->setFrameOrigin(60, 20);
@@ -266,6 +272,75 @@ TEST(FloatingPanelOnX11, WithoutACompositorTheWindowTakesTheCardsShape) {
     QTest::qWait(100);
     EXPECT_FALSE(f.x11.isShaped(f.window()));
     f.x11.releaseCompositorSelection();
+}
+
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The largest difference of a colour channel between the two pictures of the same size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y);
+            QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+TEST(FloatingPanelOnX11, ThePromptsFramesReachTheScreenWithoutRepaintsAndLookAsPainted) {
+    XRenderLayerCompositor compositor;
+    PanelFixture f(&compositor);
+    f.harness.detector->currentState = VibeState::workout();
+    auto* letsGo = f.view->findChild<FramePicture*>("letsGoPicture");
+    auto* hourglass = f.view->findChild<FramePicture*>("hourglass");
+    ASSERT_NE(letsGo, nullptr);
+    ASSERT_NE(hourglass, nullptr);
+    PaintCounter counter;
+    letsGo->installEventFilter(&counter);
+    hourglass->installEventFilter(&counter);
+    QRect onScreen(f.centreOf(letsGo) - letsGo->rect().center(), letsGo->size());
+
+    // While the screens cross-fade, the fading picture lies over the prompt: its frames are painted.
+    QTest::qWait(150);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(letsGo->isCovered());
+
+    QTest::qWait(500);
+    EXPECT_FALSE(letsGo->isCovered());
+    counter.paints = 0;
+    QImage first = f.x11.screenshot(onScreen);
+    QTest::qWait(200);
+    QImage later = f.x11.screenshot(onScreen);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_NE(first, later) << "the ripples did not move on screen";
+
+    // One moment, composited by the server and painted by the widget.
+    auto* prompt = static_cast<WorkoutPromptView*>(letsGo->parentWidget());
+    prompt->pauseAt(1.1);
+    QTest::qWait(50);
+    QImage shown = f.x11.screenshot(onScreen);
+    QImage painted = letsGo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(SCREENS_DIR);
+    shown.save(QString(SCREENS_DIR) + "/prompt-composited.png");
+    painted.save(QString(SCREENS_DIR) + "/prompt-painted.png");
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_LE(largestDifference(shown, painted), 2);
+
+    f.panel->orderOut();
+    QTest::qWait(100);
+    EXPECT_FALSE(letsGo->nextFrame()) << "a hidden picture went to the screen";
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QtGlobal>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+#include <xcb/render.h>
+#include <xcb/xcb.h>
+
+#include "platform/LayerCompositor.h"
+
+// Composites the layers in the X server with XRender, on the application's own X connection: each image
+// goes to the server once, and a frame is a few composite requests into a back buffer and one from it onto
+// the window. Answers false on another platform, without XRender, or before the window is on screen.
+class XRenderLayerCompositor final : public LayerCompositor {
+  public:
+    XRenderLayerCompositor() = default;
+    XRenderLayerCompositor(const XRenderLayerCompositor&) = delete;
+    XRenderLayerCompositor& operator=(const XRenderLayerCompositor&) = delete;
+    ~XRenderLayerCompositor() override;
+
+    bool present(const QWidget& widget, const QImage& backdrop, const std::vector<Layer>& layers) override;
+    void flush() override;
+    void release(const QWidget& widget) override;
+
+  private:
+    struct Picture {
+        xcb_pixmap_t pixmap = XCB_NONE;
+        xcb_render_picture_t picture = XCB_NONE;
+    };
+    struct Surface {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_render_picture_t windowPicture = XCB_NONE;
+        Picture back;
+        QSize size;
+        std::map<qint64, Picture> uploaded;  // by the image's cache key
+    };
+
+    bool ready();
+    bool findFormats();
+    bool prepare(Surface& surface, const QWidget& widget);
+    std::optional<xcb_render_pictformat_t> formatOfWindow(xcb_window_t window);
+    xcb_render_picture_t pictureOf(Surface& surface, const QImage& image);
+    Picture createPicture(QSize size);
+    void upload(const QImage& image, xcb_pixmap_t pixmap);
+    void composite(std::uint8_t op, xcb_render_picture_t source, xcb_render_picture_t target, QPoint at,
+                   QSize size, double opacity);
+    void free(Picture& picture);
+    void free(Surface& surface);
+
+    xcb_connection_t* connection = nullptr;
+    bool checked = false;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_render_pictformat_t argb32 = XCB_NONE;
+    std::vector<std::pair<xcb_visualid_t, xcb_render_pictformat_t>> visualFormats;
+    xcb_gcontext_t gc = XCB_NONE;
+    std::size_t maxRequestBytes = 0;
+    std::map<const QWidget*, Surface> surfaces;
+};
