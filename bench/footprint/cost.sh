@@ -6,7 +6,8 @@
 # in nanoseconds, plus the reaped children's utime+stime; a process one of whose threads ended inside the
 # window is counted by its utime+stime instead, since an ended thread's run time is only there), resident
 # memory at the end, voluntary context switches per second (wake-ups). RepBreak's
-# LoadScout (started by the bus) and its children are counted apart and in RepBreak's total.
+# LoadScout (started by the bus) and its children are counted apart and in RepBreak's total. The X server's
+# CPU over the same window is shown beside each app's, since drawing done in the server costs it there.
 # States: idle (no window in front), window (an ordinary window in front), waiting (RepBreak's panel
 # waiting, visible: a busy claude, a terminal in front, no input), break (RepBreak's workout prompt; a
 # peer's break window, where the peer can be made to show one at once).
@@ -25,7 +26,7 @@ export LC_ALL=C
 clk_tck=$(getconf CLK_TCK)
 
 prefix=$(mktemp -d /tmp/repbreak-cost.XXXXXX)
-results=$build/cost-results.txt  # one line a measurement: app state cpu% loadscout-cpu% rss-MB wake-ups/s
+results=$build/cost-results.txt  # a line a measurement: app state cpu% loadscout-cpu% rss-MB wake-ups/s x-cpu%
 : >"$results"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/install" >/dev/null || exit 1
@@ -108,7 +109,7 @@ measure_sets() {  # app-root snapshot-prefix -> A_SET, L_SET (the app's tree, Lo
   scan
   tree_of "$1"; A_SET=("${REPLY_SET[@]}"); totals "${A_SET[@]}"; A_RSS=$T_RSS A_WAKE=$T_WAKE
   loadscouts; tree_of "${REPLY_SET[@]}"; L_SET=("${REPLY_SET[@]}"); totals "${L_SET[@]}"; L_RSS=$T_RSS
-  snapshot "$2" "${A_SET[@]}" "${L_SET[@]}"
+  snapshot "$2" "${A_SET[@]}" "${L_SET[@]}" "$session_xserver"
 }
 
 # ---- one app in one state on a fresh desktop
@@ -191,7 +192,7 @@ new_window_after() {  # command...: the break window, a window more than before 
   wait_for 10 eval '(( $(viewable_windows) > before ))' && sleep 2
 }
 measure() {  # app state -> one line of results
-  local app=$1 state=$2 t0 t1 w0 a_ns l_ns
+  local app=$1 state=$2 t0 t1 w0 a_ns l_ns x_ns
   app_pid=
   work=$(mktemp -d "$prefix/session.XXXXXX")
   session_start "$prefix/install/share/dbus-1/services" >/dev/null 2>&1 && system_bus || { session_stop; return 1; }
@@ -204,11 +205,13 @@ measure() {  # app state -> one line of results
       local us=$(( t1 - t0 ))
       spent "${A_SET[@]}"; a_ns=$SPENT_NS
       spent "${L_SET[@]}"; l_ns=$SPENT_NS
-      printf '%s %s %s %s %s %s\n' "$app" "$state" \
+      spent "$session_xserver"; x_ns=$SPENT_NS
+      printf '%s %s %s %s %s %s %s\n' "$app" "$state" \
         "$(awk -v ns="$a_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         "$(awk -v ns="$l_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         $(( (A_RSS + L_RSS) / 1024 )) \
-        "$(awk -v w=$(( A_WAKE - w0 )) -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" >>"$results"
+        "$(awk -v w=$(( A_WAKE - w0 )) -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" \
+        "$(awk -v ns="$x_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" >>"$results"
     fi
   fi
   if [[ -n $app_pid ]]; then scan; tree_of "$app_pid"; kill -TERM "${REPLY_SET[@]}" 2>/dev/null; fi
@@ -231,29 +234,29 @@ done
 
 # ---- the table: means over the rounds; ratios against the best (lowest) peer in the same state
 awk -v peers="${peers[*]}" '
-  { key = $1 SUBSEP $2; n[key]++; cpu[key] += $3; ls[key] += $4; rss[key] += $5; wake[key] += $6 }
+  { key = $1 SUBSEP $2; n[key]++; cpu[key] += $3; ls[key] += $4; rss[key] += $5; wake[key] += $6; xs[key] += $7 }
   function mean(a, k) { return a[k] / n[k] }
   END {
     np = split(peers, p, " ")
     split("idle window waiting break", st, " ")
     label["idle"] = "idle, no window in front"; label["window"] = "an ordinary window in front"
     label["waiting"] = "panel waiting, visible"; label["break"] = "workout prompt / break window"
-    printf "| state | RepBreak app | LoadScout + children | RepBreak total | RSS MB | wake-ups/s |"
-    for (i = 1; i <= np; i++) printf " %s |", p[i]
-    printf " total / best peer |\n|---|---|---|---|---|---|"
+    printf "| state | RepBreak app | LoadScout + children | RepBreak total | RSS MB | wake-ups/s | X server |"
+    for (i = 1; i <= np; i++) printf " %s (X server) |", p[i]
+    printf " total / best peer |\n|---|---|---|---|---|---|---|"
     for (i = 1; i <= np; i++) printf "---|"
     print "---|"
     for (s = 1; s <= 4; s++) {
       k = "repbreak" SUBSEP st[s]
       if (!n[k]) { printf "| %s | not reached |\n", label[st[s]]; continue }
       total = mean(cpu, k) + mean(ls, k)
-      printf "| %s | %.3f %% | %.3f %% | %.3f %% | %.0f | %.1f |", label[st[s]], mean(cpu, k), mean(ls, k), total,
-             mean(rss, k), mean(wake, k)
+      printf "| %s | %.3f %% | %.3f %% | %.3f %% | %.0f | %.1f | %.3f %% |", label[st[s]], mean(cpu, k), mean(ls, k),
+             total, mean(rss, k), mean(wake, k), mean(xs, k)
       best = -1
       for (i = 1; i <= np; i++) {
         q = p[i] SUBSEP st[s]
         if (!n[q]) { printf " — |"; continue }
-        printf " %.3f %% / %.0f MB / %.1f |", mean(cpu, q), mean(rss, q), mean(wake, q)
+        printf " %.3f %% / %.0f MB / %.1f (%.3f %%) |", mean(cpu, q), mean(rss, q), mean(wake, q), mean(xs, q)
         # The best peer of each figure on its own: the lowest CPU, the smallest memory, the fewest wake-ups.
         if (best < 0 || mean(cpu, q) < best) best = mean(cpu, q)
         if (!(st[s] in bestRss) || mean(rss, q) < bestRss[st[s]]) bestRss[st[s]] = mean(rss, q)

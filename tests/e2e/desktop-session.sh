@@ -81,6 +81,7 @@ session_start() {  # service-folder [no-tray]
   else
     Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
     session_pids+=($!)
+    session_xserver=$!
     wait_for 10 test -s "$work/display" || session_fail "Xvfb did not start"
     export DISPLAY=:$(head -n1 "$work/display")
   fi
