@@ -131,8 +131,8 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     }
     if (newMode == TrainerViewMode::workout && !workout) {
         workout = new WorkoutView(
-            {ports.mainLoop, ports.console, ports.catalogue, ports.journal}, ports.symbols, backdrop(),
-            [this] { finishWorkout(); }, [this] { finishWorkout(); }, this);
+            {ports.mainLoop, ports.console, ports.catalogue, ports.journal}, ports.symbols, ports.compositor,
+            backdrop(), [this] { finishWorkout(); }, [this] { finishWorkout(); }, this);
         workout->setGeometry(rect());
     }
     mode = newMode;
@@ -157,7 +157,8 @@ void TrainerVibeView::handleStateChange(const VibeState& newState) {
 void TrainerVibeView::setModeCrossFading(TrainerViewMode newMode) {
     fadeTimer->stop();
     crossFade->hide();
-    if (!isVisible()) {
+    // A prompt after a prompt changes nothing on screen, and a fade would only repaint the card for it.
+    if (!isVisible() || newMode == mode) {
         setMode(newMode);
         return;
     }

@@ -305,6 +305,17 @@ TEST(TrainerVibeView, MonitoringAndPromptCrossFade) {
     }
 }
 
+TEST(TrainerVibeView, APromptAgainWhileThePromptShowsFadesNothing) {
+    Fixture f;
+    f.detector().currentState = VibeState::workout();
+    f.view->show();
+    QTest::qWait(500);
+    f.detector().currentState = VibeState::waitingForGeneration("Terminal", 0);
+    f.detector().currentState = VibeState::workout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    EXPECT_FALSE(f.shows("crossFade"));
+}
+
 // Each row: the mode reached by the steps, then the callbacks the last step caused, in order.
 TEST(TrainerVibeView, ModeTable) {
     Fixture f;
