@@ -14,6 +14,11 @@ class LayerCompositor {
         double centreX;  // in the widget's device-independent pixels
         double centreY;
         double opacity;
+        // Only the sector of the image seen from its centre, from this angle (0 is up) clockwise over so many
+        // degrees; what lies over its straight edges must hide them, which may not be smoothed. 360 shows
+        // the whole image.
+        double sweepFrom = 0;
+        double sweepDegrees = 360;
     };
 
     virtual ~LayerCompositor() = default;

@@ -1,8 +1,23 @@
 #include "RepBreak/widgets/FramePicture.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The sector of a layer of the size centred on the point, as the compositor's layers count it; Qt counts
+// from three o'clock, counter-clockwise.
+QPainterPath sector(QPointF centre, QSizeF size, double from, double degrees) {
+    double radius = std::hypot(size.width(), size.height());
+    QPainterPath path(centre);
+    path.arcTo(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), 90 - from, -degrees);
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
 
 FramePicture::FramePicture(QSize size, Backdrop backdrop, Layers layers, LayerCompositor* compositor,
                            QWidget* parent)
@@ -41,10 +56,17 @@ void FramePicture::paintEvent(QPaintEvent*) {
     }
     p.setRenderHint(QPainter::Antialiasing);
     for (const LayerCompositor::Layer& layer : layers(QRectF(rect()))) {
-        if (layer.image && layer.opacity > 0) {
-            p.setOpacity(layer.opacity);
-            drawCentred(p, QPointF(layer.centreX, layer.centreY), *layer.image);
+        if (!layer.image || layer.opacity <= 0 || layer.sweepDegrees <= 0) {
+            continue;
         }
+        QPointF centre(layer.centreX, layer.centreY);
+        if (layer.sweepDegrees < 360) {
+            p.setClipPath(
+                sector(centre, layer.image->deviceIndependentSize(), layer.sweepFrom, layer.sweepDegrees));
+        }
+        p.setOpacity(layer.opacity);
+        drawCentred(p, centre, *layer.image);
+        p.setClipping(false);
     }
 }
 

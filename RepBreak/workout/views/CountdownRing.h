@@ -3,19 +3,21 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "RepBreak/widgets/FramePicture.h"
 
 class QTimer;
 
 // The workout's progress ring: a faint track, the arc of the time remaining and its number. A change of
-// the arc runs linearly over one second; the ring repaints only as often as the arc's end moves by half a
-// pixel, painting the card behind itself.
-class CountdownRing : public QWidget {
+// the arc runs linearly over one second; the ring shows a new frame only as often as the arc's end moves
+// by half a pixel. The arc is the whole coloured circle shown through a sector, with a round cap at each
+// end, so that every frame is made of pictures drawn once.
+class CountdownRing : public FramePicture {
   public:
-    CountdownRing(FramePicture::Backdrop backdrop, QWidget* parent = nullptr);
+    //! The compositor may be none, and is not owned.
+    CountdownRing(FramePicture::Backdrop backdrop, LayerCompositor* compositor, QWidget* parent = nullptr);
 
     void setColor(const QColor& color);
     void setNumber(std::int64_t number);
@@ -26,13 +28,15 @@ class CountdownRing : public QWidget {
     double fraction() const { return shown; }
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
-    void nextFrame();
+    void advance();
+    void showFrame();
+    std::vector<LayerCompositor::Layer> layersNow(const QRectF& bounds);
+    void renderPictures();
 
-    FramePicture::Backdrop backdrop;
+    LayerCompositor* compositor;
     QTimer* frameTimer;
     QElapsedTimer started;
     QColor color;
@@ -41,4 +45,9 @@ class CountdownRing : public QWidget {
     double to = 1;
     double shown = 1;
     QImage track;
+    QImage circle;  // the arc at its full length
+    QImage cap;
+    QImage numberPicture;
+    std::int64_t pictureNumber = -1;
+    QColor pictureColor;
 };

@@ -129,7 +129,7 @@ QColor WorkoutView::categoryColor(ExerciseCategory category) {
     return Palette::accentCyan();
 }
 
-WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols,
+WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, LayerCompositor* compositor,
                          const FramePicture::Backdrop& backdrop, Callback onClose, Callback onComplete,
                          QWidget* parent)
     : QWidget(parent),
@@ -145,7 +145,7 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols,
     root->addLayout(buildHeader());
     root->addWidget(buildCard(), 0, Qt::AlignHCenter);
     root->addFlexibleSpace();
-    root->addWidget(buildRing(backdrop), 0, Qt::AlignHCenter);
+    root->addWidget(buildRing(backdrop, compositor), 0, Qt::AlignHCenter);
     root->addWidget(buildCompletion(), 0, Qt::AlignHCenter);
     root->addLayout(buildControls());
     root->addWidget(buildChips());
@@ -189,8 +189,8 @@ QWidget* WorkoutView::buildCard() {
     return card;
 }
 
-QWidget* WorkoutView::buildRing(const FramePicture::Backdrop& backdrop) {
-    ring = new CountdownRing(backdrop, this);
+QWidget* WorkoutView::buildRing(const FramePicture::Backdrop& backdrop, LayerCompositor* compositor) {
+    ring = new CountdownRing(backdrop, compositor, this);
     ring->setObjectName("ring");
     return ring;
 }

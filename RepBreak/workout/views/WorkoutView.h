@@ -25,8 +25,10 @@ class WorkoutView : public QWidget {
     using Callback = std::function<void()>;
 
     //! The backdrop paints the card behind the progress ring, which repaints on its own while it runs.
-    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, const FramePicture::Backdrop& backdrop,
-                Callback onClose, Callback onComplete, QWidget* parent = nullptr);
+    //! The compositor may be none, and is not owned.
+    WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, LayerCompositor* compositor,
+                const FramePicture::Backdrop& backdrop, Callback onClose, Callback onComplete,
+                QWidget* parent = nullptr);
     ~WorkoutView() override;
 
     WorkoutViewModel& viewModel() const { return *model; }
@@ -53,7 +55,7 @@ class WorkoutView : public QWidget {
   private:
     QLayout* buildHeader();
     QWidget* buildCard();
-    QWidget* buildRing(const FramePicture::Backdrop& backdrop);
+    QWidget* buildRing(const FramePicture::Backdrop& backdrop, LayerCompositor* compositor);
     QWidget* buildCompletion();
     QLayout* buildControls();
     QWidget* buildChips();

@@ -19,6 +19,16 @@ ReplyPointer<Reply> owned(Reply* reply) {
     return ReplyPointer<Reply>(reply, &std::free);
 }
 
+bool isA8(const xcb_render_pictforminfo_t& info) {
+    const xcb_render_directformat_t& d = info.direct;
+    return info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 8 && d.alpha_shift == 0 &&
+           d.alpha_mask == 0xff && d.red_mask == 0 && d.green_mask == 0 && d.blue_mask == 0;
+}
+
+xcb_render_fixed_t fixed(double value) {
+    return static_cast<xcb_render_fixed_t>(std::lround(value * 65536));
+}
+
 bool isArgb32(const xcb_render_pictforminfo_t& info) {
     const xcb_render_directformat_t& d = info.direct;
     return info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 32 && d.alpha_shift == 24 &&
@@ -44,6 +54,9 @@ XRenderLayerCompositor::~XRenderLayerCompositor() {
     }
     if (gc != XCB_NONE) {
         xcb_free_gc(connection, gc);
+    }
+    if (opaque != XCB_NONE) {
+        xcb_render_free_picture(connection, opaque);
     }
     xcb_flush(connection);
 }
@@ -78,6 +91,8 @@ bool XRenderLayerCompositor::ready() {
         return false;
     }
     root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    opaque = xcb_generate_id(connection);
+    xcb_render_create_solid_fill(connection, opaque, xcb_render_color_t{0xffff, 0xffff, 0xffff, 0xffff});
     // Leave room for the request's own header in every upload.
     maxRequestBytes = std::min<std::size_t>(xcb_get_maximum_request_length(connection) * 4u, 1u << 20) - 64;
     return true;
@@ -93,6 +108,8 @@ bool XRenderLayerCompositor::findFormats() {
          xcb_render_pictforminfo_next(&it)) {
         if (isArgb32(*it.data)) {
             argb32 = it.data->id;
+        } else if (isA8(*it.data)) {
+            a8 = it.data->id;
         }
     }
     for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.get()); screen.rem > 0;
@@ -105,7 +122,7 @@ bool XRenderLayerCompositor::findFormats() {
             }
         }
     }
-    return argb32 != XCB_NONE;
+    return argb32 != XCB_NONE && a8 != XCB_NONE;
 }
 
 bool XRenderLayerCompositor::present(const QWidget& widget, const QImage& backdrop,
@@ -129,8 +146,17 @@ bool XRenderLayerCompositor::present(const QWidget& widget, const QImage& backdr
         QSize size = layer.image->size();
         QPoint at(static_cast<int>(std::lround(layer.centreX * ratio - size.width() / 2.0)),
                   static_cast<int>(std::lround(layer.centreY * ratio - size.height() / 2.0)));
-        composite(XCB_RENDER_PICT_OP_OVER, pictureOf(surface, *layer.image), surface.back.picture, at, size,
-                  layer.opacity);
+        xcb_render_picture_t source = pictureOf(surface, *layer.image);
+        if (layer.sweepDegrees >= 360) {
+            composite(XCB_RENDER_PICT_OP_OVER, source, surface.back.picture, at, size, layer.opacity);
+        } else if (layer.sweepDegrees > 0) {
+            // The sector mask stands in for the opacity, which no swept layer needs.
+            xcb_render_picture_t mask = sectorMask(surface, size, layer.sweepFrom, layer.sweepDegrees);
+            xcb_render_composite(connection, XCB_RENDER_PICT_OP_OVER, source, mask, surface.back.picture, 0,
+                                 0, 0, 0, static_cast<std::int16_t>(at.x()),
+                                 static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(size.width()),
+                                 static_cast<std::uint16_t>(size.height()));
+        }
     }
     QPoint origin = widget.mapTo(top, QPoint()) * ratio;
     composite(XCB_RENDER_PICT_OP_SRC, surface.back.picture, surface.windowPicture, origin, surface.size, 1);
@@ -182,6 +208,32 @@ std::optional<xcb_render_pictformat_t> XRenderLayerCompositor::formatOfWindow(xc
     return found->second;
 }
 
+xcb_render_picture_t XRenderLayerCompositor::sectorMask(Surface& surface, QSize size, double from,
+                                                        double degrees) {
+    if (size != surface.sectorSize) {
+        free(surface.sector);
+        surface.sector = createPicture(size, 8);
+        surface.sectorSize = size;
+    }
+    xcb_rectangle_t whole{0, 0, static_cast<std::uint16_t>(size.width()),
+                          static_cast<std::uint16_t>(size.height())};
+    xcb_render_fill_rectangles(connection, XCB_RENDER_PICT_OP_SRC, surface.sector.picture,
+                               xcb_render_color_t{0, 0, 0, 0}, 1, &whole);
+    // A fan from the centre out past the corners, in steps short enough that its chords stay outside them.
+    double cx = size.width() / 2.0;
+    double cy = size.height() / 2.0;
+    double radius = 1.2 * std::hypot(cx, cy);
+    int steps = std::max(1, static_cast<int>(std::ceil(degrees / 10)));
+    std::vector<xcb_render_pointfix_t> fan{{fixed(cx), fixed(cy)}};
+    for (int i = 0; i <= steps; ++i) {
+        double angle = (from + degrees * i / steps) * M_PI / 180;
+        fan.push_back({fixed(cx + radius * std::sin(angle)), fixed(cy - radius * std::cos(angle))});
+    }
+    xcb_render_tri_fan(connection, XCB_RENDER_PICT_OP_OVER, opaque, surface.sector.picture, a8, 0, 0,
+                       static_cast<std::uint32_t>(fan.size()), fan.data());
+    return surface.sector.picture;
+}
+
 xcb_render_picture_t XRenderLayerCompositor::pictureOf(Surface& surface, const QImage& image) {
     auto [entry, added] = surface.uploaded.try_emplace(image.cacheKey());
     if (added) {
@@ -191,18 +243,18 @@ xcb_render_picture_t XRenderLayerCompositor::pictureOf(Surface& surface, const Q
     return entry->second.picture;
 }
 
-XRenderLayerCompositor::Picture XRenderLayerCompositor::createPicture(QSize size) {
+XRenderLayerCompositor::Picture XRenderLayerCompositor::createPicture(QSize size, std::uint8_t depth) {
     Picture made;
     made.pixmap = xcb_generate_id(connection);
-    xcb_create_pixmap(connection, 32, made.pixmap, root,
+    xcb_create_pixmap(connection, depth, made.pixmap, root,
                       static_cast<std::uint16_t>(std::max(size.width(), 1)),
                       static_cast<std::uint16_t>(std::max(size.height(), 1)));
-    if (gc == XCB_NONE) {
+    if (depth == 32 && gc == XCB_NONE) {
         gc = xcb_generate_id(connection);
         xcb_create_gc(connection, gc, made.pixmap, 0, nullptr);
     }
     made.picture = xcb_generate_id(connection);
-    xcb_render_create_picture(connection, made.picture, made.pixmap, argb32, 0, nullptr);
+    xcb_render_create_picture(connection, made.picture, made.pixmap, depth == 32 ? argb32 : a8, 0, nullptr);
     return made;
 }
 
@@ -269,6 +321,7 @@ void XRenderLayerCompositor::free(Surface& surface) {
     }
     surface.uploaded.clear();
     free(surface.back);
+    free(surface.sector);
     if (surface.windowPicture != XCB_NONE) {
         xcb_render_free_picture(connection, surface.windowPicture);
         surface.windowPicture = XCB_NONE;

@@ -36,6 +36,8 @@ class XRenderLayerCompositor final : public LayerCompositor {
         xcb_render_picture_t windowPicture = XCB_NONE;
         Picture back;
         QSize size;
+        Picture sector;  // the mask of a swept layer
+        QSize sectorSize;
         std::map<qint64, Picture> uploaded;  // by the image's cache key
     };
 
@@ -44,8 +46,9 @@ class XRenderLayerCompositor final : public LayerCompositor {
     bool prepare(Surface& surface, const QWidget& widget);
     std::optional<xcb_render_pictformat_t> formatOfWindow(xcb_window_t window);
     xcb_render_picture_t pictureOf(Surface& surface, const QImage& image);
-    Picture createPicture(QSize size);
+    Picture createPicture(QSize size, std::uint8_t depth = 32);
     void upload(const QImage& image, xcb_pixmap_t pixmap);
+    xcb_render_picture_t sectorMask(Surface& surface, QSize size, double from, double degrees);
     void composite(std::uint8_t op, xcb_render_picture_t source, xcb_render_picture_t target, QPoint at,
                    QSize size, double opacity);
     void free(Picture& picture);
@@ -55,8 +58,10 @@ class XRenderLayerCompositor final : public LayerCompositor {
     bool checked = false;
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_render_pictformat_t argb32 = XCB_NONE;
+    xcb_render_pictformat_t a8 = XCB_NONE;
+    xcb_render_picture_t opaque = XCB_NONE;  // a solid fill that covers
     std::vector<std::pair<xcb_visualid_t, xcb_render_pictformat_t>> visualFormats;
-    xcb_gcontext_t gc = XCB_NONE;
+    xcb_gcontext_t gc = XCB_NONE;  // for the 32-bit pixmaps
     std::size_t maxRequestBytes = 0;
     std::map<const QWidget*, Surface> surfaces;
 };

@@ -20,6 +20,7 @@
 #include "RepBreak/panel/views/TrainerVibeView.h"
 #include "RepBreak/panel/views/WorkoutPromptView.h"
 #include "RepBreak/widgets/Symbols.h"
+#include "RepBreak/workout/views/CountdownRing.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/linux/xrender/XRenderLayerCompositor.h"
@@ -341,6 +342,41 @@ TEST(FloatingPanelOnX11, ThePromptsFramesReachTheScreenWithoutRepaintsAndLookAsP
     f.panel->orderOut();
     QTest::qWait(100);
     EXPECT_FALSE(letsGo->nextFrame()) << "a hidden picture went to the screen";
+}
+
+TEST(FloatingPanelOnX11, TheCountdownRingsFramesReachTheScreenWithoutRepaintsAndLookAsPainted) {
+    XRenderLayerCompositor compositor;
+    PanelFixture f(&compositor);
+    f.view->startWorkoutNow();
+    QTest::qWait(100);
+    QAbstractButton* start = f.visibleButton("start");
+    ASSERT_NE(start, nullptr);
+    start->click();
+    auto* ring = f.view->findChild<CountdownRing*>("ring");
+    ASSERT_NE(ring, nullptr);
+    QTest::qWait(1200);
+    PaintCounter counter;
+    ring->installEventFilter(&counter);
+    QRect onScreen(f.centreOf(ring) - ring->rect().center(), ring->size());
+
+    // A second of the countdown: the number changes and the arc shrinks over the next second.
+    double before = ring->fraction();
+    QImage first = f.x11.screenshot(onScreen);
+    f.harness.loop.advance(Seconds(1));
+    QTest::qWait(500);
+    QImage during = f.x11.screenshot(onScreen);
+    QTest::qWait(700);
+    EXPECT_LT(ring->fraction(), before);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_NE(first, during) << "the ring did not change on screen";
+
+    QImage shown = f.x11.screenshot(onScreen);
+    QImage painted = ring->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(SCREENS_DIR);
+    shown.save(QString(SCREENS_DIR) + "/ring-composited.png");
+    painted.save(QString(SCREENS_DIR) + "/ring-painted.png");
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_LE(largestDifference(shown, painted), 2);
 }
 
 }  // namespace
