@@ -19,6 +19,7 @@ class LayerCompositor {
         // the whole image.
         double sweepFrom = 0;
         double sweepDegrees = 360;
+        int quarterTurns = 0;  // the image turned clockwise about its centre; square images only
     };
 
     virtual ~LayerCompositor() = default;

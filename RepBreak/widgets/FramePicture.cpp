@@ -65,7 +65,15 @@ void FramePicture::paintEvent(QPaintEvent*) {
                 sector(centre, layer.image->deviceIndependentSize(), layer.sweepFrom, layer.sweepDegrees));
         }
         p.setOpacity(layer.opacity);
-        drawCentred(p, centre, *layer.image);
+        if (layer.quarterTurns % 4 != 0) {
+            p.save();
+            p.translate(centre);
+            p.rotate(90.0 * (layer.quarterTurns % 4));
+            drawCentred(p, QPointF(), *layer.image);
+            p.restore();
+        } else {
+            drawCentred(p, centre, *layer.image);
+        }
         p.setClipping(false);
     }
 }

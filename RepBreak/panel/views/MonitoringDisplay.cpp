@@ -46,10 +46,15 @@ QString MonitoringDisplay::countdownText(double waited, double trigger) {
         .arg(toQString(NumberText::truncated(waited)), toQString(NumberText::truncated(trigger)));
 }
 
-MonitoringDisplay::MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
+MonitoringDisplay::MonitoringDisplay(Symbols& symbols, LayerCompositor* compositor,
+                                     std::weak_ptr<VibeDetector> detector,
                                      const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
                                      Callback onWorkout, QWidget* parent)
-    : QWidget(parent), symbols(symbols), detector(std::move(detector)), frameTimer(new QTimer(this)) {
+    : QWidget(parent),
+      symbols(symbols),
+      compositor(compositor),
+      detector(std::move(detector)),
+      frameTimer(new QTimer(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
@@ -106,7 +111,7 @@ QLayout* MonitoringDisplay::buildHeader(Callback onClose) {
 
 QWidget* MonitoringDisplay::buildOrb(const TrainerOrb::Backdrop& backdrop) {
     // The orb: rings, glowing core and the scanning arc.
-    orb = new TrainerOrb(symbols, backdrop, this);
+    orb = new TrainerOrb(symbols, backdrop, compositor, this);
     orb->setObjectName("orb");
     return orb;
 }
@@ -233,7 +238,9 @@ void MonitoringDisplay::nextFrame() {
         bar.running = progress < 1;
         showBar(bar.from + (bar.to - bar.from) * progress, !bar.running);
     }
-    orb->showFrame(t, pulsing, glow);
+    if (orb->showFrame(t, pulsing, glow)) {
+        compositor->flush();
+    }
 }
 
 void MonitoringDisplay::setGlowIntensity(double value) {

@@ -29,7 +29,8 @@ class MonitoringDisplay : public QWidget {
     using Callback = std::function<void()>;
 
     //! The backdrop paints the card behind the orb.
-    MonitoringDisplay(Symbols& symbols, std::weak_ptr<VibeDetector> detector,
+    //! The compositor may be none, and is not owned.
+    MonitoringDisplay(Symbols& symbols, LayerCompositor* compositor, std::weak_ptr<VibeDetector> detector,
                       const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
                       Callback onWorkout, QWidget* parent = nullptr);
 
@@ -72,6 +73,7 @@ class MonitoringDisplay : public QWidget {
     };
 
     Symbols& symbols;
+    LayerCompositor* compositor;
     std::weak_ptr<VibeDetector> detector;
     std::vector<Subscription> subscriptions;
     TrainerOrb* orb;

@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QTransform>
 #include <cmath>
 
 #include "RepBreak/widgets/Palette.h"
@@ -43,18 +42,20 @@ int quantize(double phase, int steps) {
 
 }  // namespace
 
-TrainerOrb::TrainerOrb(Symbols& symbols, Backdrop backdrop, QWidget* parent)
-    : QWidget(parent), symbols(symbols), backdrop(std::move(backdrop)), rings(3) {
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+TrainerOrb::TrainerOrb(Symbols& symbols, Backdrop backdrop, LayerCompositor* compositor, QWidget* parent)
+    : FramePicture(
+          QSize(side, side), std::move(backdrop), [this](const QRectF&) { return layersNow(); }, compositor,
+          parent),
+      symbols(symbols),
+      rings(3) {
     setAttribute(Qt::WA_TransparentForMouseEvents);  // the panel is dragged by its background
 }
 
-void TrainerOrb::showFrame(double newSeconds, bool newPulsing, double newGlow) {
+bool TrainerOrb::showFrame(double newSeconds, bool newPulsing, double newGlow) {
     seconds = newSeconds;
     pulsing = newPulsing;
     glow = newGlow;
-    update();
+    return nextFrame();
 }
 
 QImage TrainerOrb::layer(int extent, const std::function<void(QPainter&)>& draw) const {
@@ -147,26 +148,18 @@ const QImage& TrainerOrb::arc(int step) {
     return image;
 }
 
-void TrainerOrb::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (backdrop) {
-        backdrop(p, *this);
-    }
-    QPointF centre(side / 2.0, side / 2.0);
-    auto copy = [&](const QImage& image, double opacity) {
-        QSizeF size = image.deviceIndependentSize();
-        p.setOpacity(opacity);
-        p.drawImage(centre - QPointF(size.width() / 2, size.height() / 2), image);
-    };
+std::vector<LayerCompositor::Layer> TrainerOrb::layersNow() {
+    double c = side / 2.0;
+    std::vector<LayerCompositor::Layer> layers;
     for (int i = 0; i < 3; ++i) {
         double phase =
             pulsing ? PanelStyle::repeating(seconds, 0.2 * i, 1.5, true, PanelStyle::easeInOut()) : 0;
-        copy(ring(i, quantize(phase, ringSteps(i))), 1);
+        layers.push_back({&ring(i, quantize(phase, ringSteps(i))), c, c, 1});
     }
     double corePhase = pulsing ? PanelStyle::repeating(seconds, 0, 1.2, true, PanelStyle::easeInOut()) : 0;
-    copy(shadow(true, quantize(corePhase, shadowSteps)), glow * 0.5);
-    copy(shadow(false, quantize(corePhase, shadowSteps)), glow);
-    copy(core(quantize(corePhase, coreSteps)), 1);
+    layers.push_back({&shadow(true, quantize(corePhase, shadowSteps)), c, c, glow * 0.5});
+    layers.push_back({&shadow(false, quantize(corePhase, shadowSteps)), c, c, glow});
+    layers.push_back({&core(quantize(corePhase, coreSteps)), c, c, 1});
 
     // The scanning arc: the first 30 % of the circle from three o'clock, clockwise, turning once every
     // 4 s. Its picture turns with it, so a quarter turn of pictures serves every quadrant.
@@ -177,15 +170,8 @@ void TrainerOrb::paintEvent(QPaintEvent*) {
         step = 0;
         ++quadrant;
     }
-    const QImage& picture = arc(step);
-    if (quadrant % 4 == 0) {
-        copy(picture, 1);
-    } else {
-        QImage turned = picture.transformed(QTransform().rotate(90 * (quadrant % 4)));
-        turned.setDevicePixelRatio(picture.devicePixelRatio());
-        copy(turned, 1);
-    }
-    p.setOpacity(1);
+    layers.push_back({&arc(step), c, c, 1, 0, 360, quadrant % 4});
+    return layers;
 }
 
 void TrainerOrb::hideEvent(QHideEvent* event) {
@@ -197,5 +183,5 @@ void TrainerOrb::hideEvent(QHideEvent* event) {
     cyanShadows.clear();
     magentaShadows.clear();
     arcs.clear();
-    QWidget::hideEvent(event);
+    FramePicture::hideEvent(event);
 }

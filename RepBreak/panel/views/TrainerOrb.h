@@ -11,25 +11,24 @@ class Symbols;
 
 // The monitoring display's orb: three pulsing rings, the glowing core and the scanning arc. Drawing
 // large antialiased shapes costs far more than copying pixels, so every layer is rendered once per step
-// of its animation and then only copied; the orb also paints the card behind it itself, so that a frame
-// repaints nothing but the orb.
-class TrainerOrb : public QWidget {
+// of its animation and then only copied or composited over the card behind it.
+class TrainerOrb : public FramePicture {
   public:
-    using Backdrop = FramePicture::Backdrop;
-
     //! Room for the widest ring at the height of its pulse; the layout centres the orb in its slot.
     static constexpr int side = 190;
 
-    TrainerOrb(Symbols& symbols, Backdrop backdrop, QWidget* parent = nullptr);
+    //! The compositor may be none, and is not owned.
+    TrainerOrb(Symbols& symbols, Backdrop backdrop, LayerCompositor* compositor, QWidget* parent = nullptr);
 
-    //! Shows the orb as it is the given seconds into its animation, with the glow's opacity factor.
-    void showFrame(double seconds, bool pulsing, double glow);
+    //! Shows the orb as it is the given seconds into its animation, with the glow's opacity factor: true
+    //! when the frame went to the compositor, which then needs a flush.
+    bool showFrame(double seconds, bool pulsing, double glow);
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
+    std::vector<LayerCompositor::Layer> layersNow();
     const QImage& ring(int index, int step);
     const QImage& core(int step);
     const QImage& shadow(bool magenta, int step);
@@ -37,7 +36,6 @@ class TrainerOrb : public QWidget {
     QImage layer(int extent, const std::function<void(QPainter&)>& draw) const;
 
     Symbols& symbols;
-    Backdrop backdrop;
     double seconds = 0;
     bool pulsing = false;
     double glow = 0.5;

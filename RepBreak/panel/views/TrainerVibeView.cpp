@@ -69,8 +69,8 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     monitoring = new MonitoringDisplay(
-        ports.symbols, this->detector, backdrop(), [this] { dismissSession(); }, [this] { skipWait(); },
-        [this] { startWorkoutNow(); }, this);
+        ports.symbols, ports.compositor, this->detector, backdrop(), [this] { dismissSession(); },
+        [this] { skipWait(); }, [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
         ports.symbols, ports.compositor, backdrop(), [this] { dismissSession(); },

@@ -136,7 +136,7 @@ bool XRenderLayerCompositor::present(const QWidget& widget, const QImage& backdr
     if (!prepare(surface, widget)) {
         return false;
     }
-    xcb_render_picture_t backdropPicture = pictureOf(surface, backdrop);
+    xcb_render_picture_t backdropPicture = pictureOf(surface, backdrop).picture;
     composite(XCB_RENDER_PICT_OP_SRC, backdropPicture, surface.back.picture, {0, 0}, surface.size, 1);
     double ratio = widget.devicePixelRatioF();
     for (const Layer& layer : layers) {
@@ -146,7 +146,13 @@ bool XRenderLayerCompositor::present(const QWidget& widget, const QImage& backdr
         QSize size = layer.image->size();
         QPoint at(static_cast<int>(std::lround(layer.centreX * ratio - size.width() / 2.0)),
                   static_cast<int>(std::lround(layer.centreY * ratio - size.height() / 2.0)));
-        xcb_render_picture_t source = pictureOf(surface, *layer.image);
+        Picture& uploaded = pictureOf(surface, *layer.image);
+        int turns = (layer.quarterTurns % 4 + 4) % 4;
+        if (turns != uploaded.turns) {
+            turn(uploaded.picture, size, turns);
+            uploaded.turns = turns;
+        }
+        xcb_render_picture_t source = uploaded.picture;
         if (layer.sweepDegrees >= 360) {
             composite(XCB_RENDER_PICT_OP_OVER, source, surface.back.picture, at, size, layer.opacity);
         } else if (layer.sweepDegrees > 0) {
@@ -208,6 +214,28 @@ std::optional<xcb_render_pictformat_t> XRenderLayerCompositor::formatOfWindow(xc
     return found->second;
 }
 
+void XRenderLayerCompositor::turn(xcb_render_picture_t picture, QSize size, int quarterTurns) {
+    // The transform maps the target's pixels to the picture's: each quarter turn is an exact permutation
+    // of a square's pixels, so the nearest filter loses nothing.
+    xcb_render_fixed_t one = fixed(1);
+    xcb_render_fixed_t side = fixed(size.width());
+    xcb_render_transform_t transform{one, 0, 0, 0, one, 0, 0, 0, one};
+    switch (quarterTurns) {
+        case 1:
+            transform = {0, one, 0, -one, 0, side, 0, 0, one};
+            break;
+        case 2:
+            transform = {-one, 0, side, 0, -one, side, 0, 0, one};
+            break;
+        case 3:
+            transform = {0, -one, side, one, 0, 0, 0, 0, one};
+            break;
+        default:
+            break;
+    }
+    xcb_render_set_picture_transform(connection, picture, transform);
+}
+
 xcb_render_picture_t XRenderLayerCompositor::sectorMask(Surface& surface, QSize size, double from,
                                                         double degrees) {
     if (size != surface.sectorSize) {
@@ -234,13 +262,13 @@ xcb_render_picture_t XRenderLayerCompositor::sectorMask(Surface& surface, QSize 
     return surface.sector.picture;
 }
 
-xcb_render_picture_t XRenderLayerCompositor::pictureOf(Surface& surface, const QImage& image) {
+XRenderLayerCompositor::Picture& XRenderLayerCompositor::pictureOf(Surface& surface, const QImage& image) {
     auto [entry, added] = surface.uploaded.try_emplace(image.cacheKey());
     if (added) {
         entry->second = createPicture(image.size());
         upload(image, entry->second.pixmap);
     }
-    return entry->second.picture;
+    return entry->second;
 }
 
 XRenderLayerCompositor::Picture XRenderLayerCompositor::createPicture(QSize size, std::uint8_t depth) {

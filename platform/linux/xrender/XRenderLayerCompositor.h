@@ -30,6 +30,7 @@ class XRenderLayerCompositor final : public LayerCompositor {
     struct Picture {
         xcb_pixmap_t pixmap = XCB_NONE;
         xcb_render_picture_t picture = XCB_NONE;
+        int turns = 0;  // quarter turns of its transform
     };
     struct Surface {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -45,9 +46,11 @@ class XRenderLayerCompositor final : public LayerCompositor {
     bool findFormats();
     bool prepare(Surface& surface, const QWidget& widget);
     std::optional<xcb_render_pictformat_t> formatOfWindow(xcb_window_t window);
-    xcb_render_picture_t pictureOf(Surface& surface, const QImage& image);
+    Picture& pictureOf(Surface& surface, const QImage& image);
     Picture createPicture(QSize size, std::uint8_t depth = 32);
     void upload(const QImage& image, xcb_pixmap_t pixmap);
+    //! Sets the picture's transform to show it turned clockwise by 0 to 3 quarter turns.
+    void turn(xcb_render_picture_t picture, QSize size, int quarterTurns);
     xcb_render_picture_t sectorMask(Surface& surface, QSize size, double from, double degrees);
     void composite(std::uint8_t op, xcb_render_picture_t source, xcb_render_picture_t target, QPoint at,
                    QSize size, double opacity);

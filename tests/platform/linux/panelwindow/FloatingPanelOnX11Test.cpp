@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "RepBreak/panel/views/TrainerOrb.h"
 #include "RepBreak/panel/views/TrainerVibeView.h"
 #include "RepBreak/panel/views/WorkoutPromptView.h"
 #include "RepBreak/widgets/Symbols.h"
@@ -375,6 +377,36 @@ TEST(FloatingPanelOnX11, TheCountdownRingsFramesReachTheScreenWithoutRepaintsAnd
     QDir().mkpath(SCREENS_DIR);
     shown.save(QString(SCREENS_DIR) + "/ring-composited.png");
     painted.save(QString(SCREENS_DIR) + "/ring-painted.png");
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_LE(largestDifference(shown, painted), 2);
+}
+
+TEST(FloatingPanelOnX11, TheOrbsFramesReachTheScreenWithoutRepaintsAndLookAsPainted) {
+    XRenderLayerCompositor compositor;
+    PanelFixture f(&compositor);
+    auto* orb = f.view->findChild<TrainerOrb*>("orb");
+    ASSERT_NE(orb, nullptr);
+    PaintCounter counter;
+    orb->installEventFilter(&counter);
+    QRect onScreen(f.centreOf(orb) - orb->rect().center(), orb->size());
+    QImage first = f.x11.screenshot(onScreen);
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_NE(first, f.x11.screenshot(onScreen)) << "the orb did not move on screen";
+
+    // A moment with the arc in its second quadrant, which the server turns, and the glow half on.
+    auto* display = orb->parentWidget();
+    for (auto* timer : display->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+    }
+    EXPECT_TRUE(orb->showFrame(5.3, true, 0.6));
+    compositor.flush();
+    QTest::qWait(50);
+    QImage shown = f.x11.screenshot(onScreen);
+    QImage painted = orb->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(SCREENS_DIR);
+    shown.save(QString(SCREENS_DIR) + "/orb-composited.png");
+    painted.save(QString(SCREENS_DIR) + "/orb-painted.png");
     ASSERT_EQ(shown.size(), painted.size());
     EXPECT_LE(largestDifference(shown, painted), 2);
 }
