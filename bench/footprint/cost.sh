@@ -95,19 +95,26 @@ spent() {  # pids... -> SPENT_NS: CPU between the S0_ and S1_ snapshots of these
     (( SPENT_NS += own + S1_CHILD[$p] - S0_CHILD[$p] ))
   done
 }
-totals() {  # pids... -> T_RSS (kB) T_WAKE (voluntary switches, all threads)
+totals() {  # pids... -> T_RSS (kB), T_WAKES (voluntary switches by thread id)
   local p t k v
-  T_RSS=0; T_WAKE=0
+  T_RSS=0; T_WAKES=()
   for p in "$@"; do
     { while read -r k v _; do [[ $k == VmRSS: ]] && { (( T_RSS += v )); break; }; done <"/proc/$p/status"; } 2>/dev/null
     for t in /proc/$p/task/*; do
-      { while read -r k v; do [[ $k == voluntary_ctxt_switches: ]] && { (( T_WAKE += v )); break; }; done <"$t/status"; } 2>/dev/null
+      { while read -r k v; do [[ $k == voluntary_ctxt_switches: ]] && { T_WAKES[${t##*/}]=$v; break; }; done <"$t/status"; } 2>/dev/null
     done
   done
 }
+woken() {  # -> WOKEN: the switches between the two snapshots of the threads alive at the second; a thread
+  # that ended in between is not counted, so the figure is a lower bound, never less than nothing
+  local t
+  WOKEN=0
+  for t in "${!W1[@]}"; do (( WOKEN += W1[$t] - ${W0[$t]:-0} )); done
+}
 measure_sets() {  # app-root snapshot-prefix -> A_SET, L_SET (the app's tree, LoadScout's trees) and their A_*, L_*
   scan
-  tree_of "$1"; A_SET=("${REPLY_SET[@]}"); totals "${A_SET[@]}"; A_RSS=$T_RSS A_WAKE=$T_WAKE
+  tree_of "$1"; A_SET=("${REPLY_SET[@]}"); totals "${A_SET[@]}"; A_RSS=$T_RSS
+  local t; declare -gA "W${2#S}=()"; for t in "${!T_WAKES[@]}"; do printf -v "W${2#S}[$t]" %s "${T_WAKES[$t]}"; done
   loadscouts; tree_of "${REPLY_SET[@]}"; L_SET=("${REPLY_SET[@]}"); totals "${L_SET[@]}"; L_RSS=$T_RSS
   snapshot "$2" "${A_SET[@]}" "${L_SET[@]}" "$session_xserver"
 }
@@ -192,13 +199,13 @@ new_window_after() {  # command...: the break window, a window more than before 
   wait_for 10 eval '(( $(viewable_windows) > before ))' && sleep 2
 }
 measure() {  # app state -> one line of results
-  local app=$1 state=$2 t0 t1 w0 a_ns l_ns x_ns
+  local app=$1 state=$2 t0 t1 a_ns l_ns x_ns
   app_pid=
   work=$(mktemp -d "$prefix/session.XXXXXX")
   session_start "$prefix/install/share/dbus-1/services" >/dev/null 2>&1 && system_bus || { session_stop; return 1; }
   if start_app "$app" "$state" && [[ -n $app_pid ]] && alive "$app_pid"; then
     declare -A S0_NS=() S0_OWN=() S0_CHILD=() S0_TIDS=() S1_NS=() S1_OWN=() S1_CHILD=() S1_TIDS=()
-    measure_sets "$app_pid" S0; w0=$A_WAKE; t0=${EPOCHREALTIME/./}
+    measure_sets "$app_pid" S0; t0=${EPOCHREALTIME/./}
     sleep "$window"
     measure_sets "$app_pid" S1; t1=${EPOCHREALTIME/./}
     if alive "$app_pid"; then
@@ -210,7 +217,7 @@ measure() {  # app state -> one line of results
         "$(awk -v ns="$a_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         "$(awk -v ns="$l_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         $(( (A_RSS + L_RSS) / 1024 )) \
-        "$(awk -v w=$(( A_WAKE - w0 )) -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" \
+        "$(woken; awk -v w=$WOKEN -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" \
         "$(awk -v ns="$x_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" >>"$results"
     fi
   fi
