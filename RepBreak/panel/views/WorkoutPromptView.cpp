@@ -111,10 +111,14 @@ QImage WorkoutPromptView::renderHourglass(int step) const {
     });
 }
 
-QImage WorkoutPromptView::renderDisc(int step) const {
+QImage WorkoutPromptView::renderDisc(int step) {
+    if (caption.isNull() || caption.devicePixelRatio() != devicePixelRatioF()) {
+        caption = renderCaption();
+    }
     double scale = 1 + 0.05 * step / ::discSteps;
     int side = 2 * static_cast<int>(std::ceil((50 + 1.5 * 15) * scale + 1));
     return FramePicture::layer(side, devicePixelRatioF(), [&](QPainter& p) {
+        p.save();
         p.scale(scale, scale);
         PanelStyle::drawDiscShadow(p, QPointF(), 50, 15, Palette::withOpacity(Palette::accentMagenta(), 0.8));
         QRadialGradient disc(QPointF(), 50);
@@ -123,6 +127,9 @@ QImage WorkoutPromptView::renderDisc(int step) const {
         p.setPen(Qt::NoPen);
         p.setBrush(disc);
         p.drawEllipse(QPointF(), 50, 50);
+        p.restore();
+        // The caption does not breathe; in each step of the disc, it is one copy fewer in every frame.
+        FramePicture::drawCentred(p, QPointF(), caption);
     });
 }
 
@@ -161,10 +168,6 @@ std::vector<LayerCompositor::Layer> WorkoutPromptView::letsGoLayers(QPointF c) {
     }
     double discPhase = pulsePhase(0, 0.8, true, PanelStyle::easeInOut());
     layers.push_back({&discSteps.at(discPhase), c.x(), c.y(), 1});
-    if (caption.isNull() || caption.devicePixelRatio() != devicePixelRatioF()) {
-        caption = renderCaption();
-    }
-    layers.push_back({&caption, c.x(), c.y(), 1});
     return layers;
 }
 

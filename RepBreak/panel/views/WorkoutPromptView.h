@@ -52,11 +52,11 @@ class WorkoutPromptView : public QWidget {
     double animationSeconds() const;
     //! Progress of one of the prompt's repeating animations; 0 while it does not pulse.
     double pulsePhase(double delay, double period, bool reverses, const QEasingCurve& curve) const;
-    //! The LET'S GO picture's layers: the ripples, the disc and the caption.
+    //! The LET'S GO picture's layers: the ripples, then the disc with its caption.
     std::vector<LayerCompositor::Layer> letsGoLayers(QPointF centre);
     QImage renderRipple(int index, int step) const;
     QImage renderHourglass(int step) const;
-    QImage renderDisc(int step) const;
+    QImage renderDisc(int step);
     QImage renderCaption() const;
     void nextFrame();
 
