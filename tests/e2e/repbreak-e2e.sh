@@ -62,6 +62,11 @@ wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode
 [[ $(active) == "$terminal" ]] || fail "the prompt took the focus: $(xprop -root _NET_ACTIVE_WINDOW)"
 sleep 0.5
 shot 3-prompt
+# Its ripples and breathing reach the screen: two pictures of the window a fifth of a second apart differ.
+import -window "$panel" "$work/frame-a.png" && sleep 0.2 && import -window "$panel" "$work/frame-b.png" ||
+  fail "no picture of the panel window"
+changed=$(compare -metric AE "$work/frame-a.png" "$work/frame-b.png" null: 2>&1)
+(( ${changed%% *} > 0 )) || fail "the prompt did not move on screen in 0.2 s ($changed pixels changed)"
 
 xdotool key --window "$terminal" a
 # The key ends the detector's workout (or the wait that follows it at once); the view leaves its prompt.
