@@ -49,11 +49,10 @@ start_app() {
   wait_for 10 logged "🎯 [Rep-Break] Monitoring: " || fail "no launch"
 }
 start_app
+tray_icon() { session_window_tree "$(session_tray_window)" | awk '/^ +0x/ {print $1; exit}'; }
 find_icon() {  # the tray icon's window, which each start of the application makes anew
-  local tray
-  tray=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
-  wait_for 5 sh -c "xwininfo -tree -id $tray | grep -q '^ *0x'" || fail "no icon in the tray"
-  icon=$(xwininfo -tree -id "$tray" | awk '/^ +0x/ {print $1; exit}')
+  wait_for 5 eval '[[ -n $(tray_icon) ]]' || fail "no icon in the tray"
+  icon=$(tray_icon)
 }
 icon_shot() { timeout 10 import -window "$icon" "$shots/$1.png" 2>/dev/null; }
 find_icon
@@ -71,7 +70,7 @@ panel_window() {
 }
 wait_for 5 panel_up || fail "no panel after the second start"
 # --- The panel on the active window's monitor: 20 px in from the right monitor's bottom-right corner.
-geometry=$(xwininfo -id "$(panel_window)")
+geometry=$(session_window_info "$(panel_window)")
 x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry"); y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
 [[ $x == 2240 && $y == 380 ]] || fail "panel at $x,$y, not 2240,380 on the right monitor"
 shot 1-panel-right-monitor
@@ -168,7 +167,7 @@ open_settings() {
 open_settings
 title=$(xprop -id "$settings" _NET_WM_NAME | sed 's/^[^"]*"//; s/"$//')
 [[ $title == "Rep-Break Settings" ]] || fail "title '$title'"
-geometry=$(xwininfo -id "$settings")
+geometry=$(session_window_info "$settings")
 x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry"); w=$(awk '/Width:/ {print $2}' <<<"$geometry")
 # The tray, and so the pointer, is on the left monitor's top edge, whatever holds the active window.
 (( x + w / 2 > 600 && x + w / 2 < 680 )) || fail "settings not centred on the pointer's monitor: x $x width $w"

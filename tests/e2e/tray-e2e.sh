@@ -61,8 +61,7 @@ start_app() {  # [command prefix...]
   wait_for 20 grep -qF "🎯 [Rep-Break] Monitoring: " "$work/out.log" || fail "no launch"
 }
 
-tray_window() { xwininfo -root -tree | awk '/"panel"/ {print $1; exit}'; }
-icon_window() { xwininfo -tree -id "$(tray_window)" 2>/dev/null | awk '/"RepBreak"\)/ {print $1; exit}'; }
+icon_window() { session_window_tree "$(session_tray_window)" | awk '/"RepBreak"\)/ {print $1; exit}'; }
 icon_shown() { local icon; icon=$(icon_window); [[ -n $icon ]] && xwininfo -id "$icon" | grep -q IsViewable; }
 
 # The application's open menus: its mapped override-redirect windows other than the tray icon.
