@@ -118,7 +118,10 @@ int runApplication(int argc, char** argv) {
     RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
     delegate = app.delegate();
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });
-    return app.run();
+    int code = app.run();
+    // The delegate's panel uses the ports to its end: let it go with the application, before them.
+    delegate.reset();
+    return code;
 }
 
 }  // namespace
