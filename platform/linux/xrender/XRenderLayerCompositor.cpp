@@ -93,8 +93,10 @@ bool XRenderLayerCompositor::ready() {
     root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     opaque = xcb_generate_id(connection);
     xcb_render_create_solid_fill(connection, opaque, xcb_render_color_t{0xffff, 0xffff, 0xffff, 0xffff});
-    // Leave room for the request's own header in every upload.
-    maxRequestBytes = std::min<std::size_t>(xcb_get_maximum_request_length(connection) * 4u, 1u << 20) - 64;
+    // Leave room for the request's own header in every upload; every server takes 16 kB.
+    maxRequestBytes = std::clamp<std::size_t>(xcb_get_maximum_request_length(connection) * std::size_t{4},
+                                              1u << 14, 1u << 20) -
+                      64;
     return true;
 }
 
@@ -294,16 +296,11 @@ void XRenderLayerCompositor::upload(const QImage& image, xcb_pixmap_t pixmap) {
     int rowsPerRequest = std::max(1, static_cast<int>(maxRequestBytes / stride));
     for (int top = 0; top < pixels.height(); top += rowsPerRequest) {
         int rows = std::min(rowsPerRequest, pixels.height() - top);
-        // Rows of a 32-bit image need no padding, so a band of them is one block of memory.
-        std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(rows));
-        for (int row = 0; row < rows; ++row) {
-            std::copy_n(pixels.constScanLine(top + row), stride,
-                        band.data() + stride * static_cast<std::size_t>(row));
-        }
+        // Rows of a 32-bit image need no padding, so a band of them is one block of the image's memory.
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
                       static_cast<std::uint16_t>(pixels.width()), static_cast<std::uint16_t>(rows), 0,
-                      static_cast<std::int16_t>(top), 0, 32, static_cast<std::uint32_t>(band.size()),
-                      band.data());
+                      static_cast<std::int16_t>(top), 0, 32, static_cast<std::uint32_t>(stride * rows),
+                      pixels.constScanLine(top));
     }
 }
 
