@@ -30,6 +30,8 @@ class LayerCompositor {
     virtual bool present(const QWidget& widget, const QImage& backdrop, const std::vector<Layer>& layers) = 0;
     //! Sends what was presented to the display: one write for all the pictures of a frame.
     virtual void flush() = 0;
-    //! Forgets what it holds for the widget.
+    //! Forgets one image it holds for the widget.
+    virtual void forget(const QWidget& widget, const QImage& image) = 0;
+    //! Forgets everything it holds for the widget.
     virtual void release(const QWidget& widget) = 0;
 };

@@ -118,21 +118,22 @@ const QImage& FramePicture::backdropImage() {
     return backdropPicture;
 }
 
-void FramePicture::forgetBackdrop() {
-    backdropPicture = QImage();
-    if (compositor) {
-        compositor->release(*this);
-    }
-}
-
 void FramePicture::moveEvent(QMoveEvent* event) {
-    // The card behind it is another part of the card now.
-    forgetBackdrop();
+    // The card behind it is another part of the card now; the layers are the same.
+    if (compositor && !backdropPicture.isNull()) {
+        compositor->forget(*this, backdropPicture);
+    }
+    backdropPicture = QImage();
+    // Qt would move what it last painted, which frames composited since have left behind.
+    update();
     QWidget::moveEvent(event);
 }
 
 void FramePicture::hideEvent(QHideEvent* event) {
-    forgetBackdrop();
+    backdropPicture = QImage();
+    if (compositor) {
+        compositor->release(*this);
+    }
     QWidget::hideEvent(event);
 }
 

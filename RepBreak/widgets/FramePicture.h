@@ -40,7 +40,6 @@ class FramePicture : public QWidget {
 
   private:
     const QImage& backdropImage();
-    void forgetBackdrop();
 
     Backdrop backdrop;
     Layers layers;

@@ -320,6 +320,18 @@ void XRenderLayerCompositor::composite(std::uint8_t op, xcb_render_picture_t sou
     }
 }
 
+void XRenderLayerCompositor::forget(const QWidget& widget, const QImage& image) {
+    auto surface = surfaces.find(&widget);
+    if (surface == surfaces.end()) {
+        return;
+    }
+    auto uploaded = surface->second.uploaded.find(image.cacheKey());
+    if (uploaded != surface->second.uploaded.end()) {
+        free(uploaded->second);
+        surface->second.uploaded.erase(uploaded);
+    }
+}
+
 void XRenderLayerCompositor::release(const QWidget& widget) {
     auto found = surfaces.find(&widget);
     if (found == surfaces.end()) {

@@ -24,6 +24,7 @@ class XRenderLayerCompositor final : public LayerCompositor {
 
     bool present(const QWidget& widget, const QImage& backdrop, const std::vector<Layer>& layers) override;
     void flush() override;
+    void forget(const QWidget& widget, const QImage& image) override;
     void release(const QWidget& widget) override;
 
   private:

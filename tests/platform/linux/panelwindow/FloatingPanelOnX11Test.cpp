@@ -409,6 +409,18 @@ TEST(FloatingPanelOnX11, TheOrbsFramesReachTheScreenWithoutRepaintsAndLookAsPain
     painted.save(QString(SCREENS_DIR) + "/orb-painted.png");
     ASSERT_EQ(shown.size(), painted.size());
     EXPECT_LE(largestDifference(shown, painted), 2);
+
+    // Moved over another part of the card, it shows that part behind it in the frames after the move.
+    orb->move(orb->pos() + QPoint(7, 5));
+    QTest::qWait(50);
+    EXPECT_TRUE(orb->showFrame(5.3, true, 0.6));
+    compositor.flush();
+    QTest::qWait(50);
+    QImage moved = f.x11.screenshot(onScreen.translated(7, 5));
+    QImage movedPainted = orb->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    moved.save(QString(SCREENS_DIR) + "/orb-moved-composited.png");
+    movedPainted.save(QString(SCREENS_DIR) + "/orb-moved-painted.png");
+    EXPECT_LE(largestDifference(moved, movedPainted), 2);
 }
 
 }  // namespace
