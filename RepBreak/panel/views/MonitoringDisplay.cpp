@@ -238,7 +238,11 @@ void MonitoringDisplay::nextFrame() {
         bar.running = progress < 1;
         showBar(bar.from + (bar.to - bar.from) * progress, !bar.running);
     }
-    if (orb->showFrame(t, pulsing, glow)) {
+    showOrbAt(t);
+}
+
+void MonitoringDisplay::showOrbAt(double seconds) {
+    if (orb->showFrame(seconds, pulsing, glow)) {
         compositor->flush();
     }
 }
@@ -257,7 +261,7 @@ void MonitoringDisplay::showEvent(QShowEvent* event) {
         shownSince.start();
     }
     frameTimer->start();
-    orb->showFrame(animationSeconds(), pulsing, glow);
+    showOrbAt(animationSeconds());
     QWidget::showEvent(event);
 }
 

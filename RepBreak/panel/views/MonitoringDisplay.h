@@ -64,6 +64,7 @@ class MonitoringDisplay : public QWidget {
     void render();
     void showBar(double fraction, bool always);
     void nextFrame();
+    void showOrbAt(double seconds);
 
     struct BarAnimation {
         double from = 0;

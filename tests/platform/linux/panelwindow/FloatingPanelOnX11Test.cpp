@@ -302,6 +302,18 @@ int largestDifference(const QImage& a, const QImage& b) {
     return largest;
 }
 
+// What the server shows in the widget's place equals what the widget paints of the same moment; both
+// are kept as screenshots.
+void expectShownAsPainted(X11Client& x11, QWidget& widget, QRect onScreen, const QString& name) {
+    QImage shown = x11.screenshot(onScreen);
+    QImage painted = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(SCREENS_DIR);
+    shown.save(QString(SCREENS_DIR) + "/" + name + "-composited.png");
+    painted.save(QString(SCREENS_DIR) + "/" + name + "-painted.png");
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_LE(largestDifference(shown, painted), 2) << name.toStdString();
+}
+
 TEST(FloatingPanelOnX11, ThePromptsFramesReachTheScreenWithoutRepaintsAndLookAsPainted) {
     XRenderLayerCompositor compositor;
     PanelFixture f(&compositor);
@@ -333,13 +345,7 @@ TEST(FloatingPanelOnX11, ThePromptsFramesReachTheScreenWithoutRepaintsAndLookAsP
     auto* prompt = static_cast<WorkoutPromptView*>(letsGo->parentWidget());
     prompt->pauseAt(1.1);
     QTest::qWait(50);
-    QImage shown = f.x11.screenshot(onScreen);
-    QImage painted = letsGo->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(SCREENS_DIR);
-    shown.save(QString(SCREENS_DIR) + "/prompt-composited.png");
-    painted.save(QString(SCREENS_DIR) + "/prompt-painted.png");
-    ASSERT_EQ(shown.size(), painted.size());
-    EXPECT_LE(largestDifference(shown, painted), 2);
+    expectShownAsPainted(f.x11, *letsGo, onScreen, "prompt");
 
     f.panel->orderOut();
     QTest::qWait(100);
@@ -372,13 +378,7 @@ TEST(FloatingPanelOnX11, TheCountdownRingsFramesReachTheScreenWithoutRepaintsAnd
     EXPECT_EQ(counter.paints, 0);
     EXPECT_NE(first, during) << "the ring did not change on screen";
 
-    QImage shown = f.x11.screenshot(onScreen);
-    QImage painted = ring->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(SCREENS_DIR);
-    shown.save(QString(SCREENS_DIR) + "/ring-composited.png");
-    painted.save(QString(SCREENS_DIR) + "/ring-painted.png");
-    ASSERT_EQ(shown.size(), painted.size());
-    EXPECT_LE(largestDifference(shown, painted), 2);
+    expectShownAsPainted(f.x11, *ring, onScreen, "ring");
 }
 
 TEST(FloatingPanelOnX11, TheOrbsFramesReachTheScreenWithoutRepaintsAndLookAsPainted) {
@@ -402,13 +402,7 @@ TEST(FloatingPanelOnX11, TheOrbsFramesReachTheScreenWithoutRepaintsAndLookAsPain
     EXPECT_TRUE(orb->showFrame(5.3, true, 0.6));
     compositor.flush();
     QTest::qWait(50);
-    QImage shown = f.x11.screenshot(onScreen);
-    QImage painted = orb->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(SCREENS_DIR);
-    shown.save(QString(SCREENS_DIR) + "/orb-composited.png");
-    painted.save(QString(SCREENS_DIR) + "/orb-painted.png");
-    ASSERT_EQ(shown.size(), painted.size());
-    EXPECT_LE(largestDifference(shown, painted), 2);
+    expectShownAsPainted(f.x11, *orb, onScreen, "orb");
 
     // Moved over another part of the card, it shows that part behind it in the frames after the move.
     orb->move(orb->pos() + QPoint(7, 5));
@@ -416,11 +410,7 @@ TEST(FloatingPanelOnX11, TheOrbsFramesReachTheScreenWithoutRepaintsAndLookAsPain
     EXPECT_TRUE(orb->showFrame(5.3, true, 0.6));
     compositor.flush();
     QTest::qWait(50);
-    QImage moved = f.x11.screenshot(onScreen.translated(7, 5));
-    QImage movedPainted = orb->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    moved.save(QString(SCREENS_DIR) + "/orb-moved-composited.png");
-    movedPainted.save(QString(SCREENS_DIR) + "/orb-moved-painted.png");
-    EXPECT_LE(largestDifference(moved, movedPainted), 2);
+    expectShownAsPainted(f.x11, *orb, onScreen.translated(7, 5), "orb-moved");
 }
 
 }  // namespace
