@@ -20,6 +20,8 @@ case "${1:-}" in
 esac
 
 "$top/scripts/install-deps.sh"
+# shellcheck source=compiler-cache.sh
+source "$top/scripts/compiler-cache.sh"
 
 # Each stage says how long it took, so that a slow run shows where its time went.
 timed() {  # stage-name command...
@@ -32,7 +34,8 @@ timed() {  # stage-name command...
 # The stages run as `stage || status=1`, where bash ignores `set -e`: each step checks its own result.
 configure_and_build() {  # build-dir cmake-options...
   local dir=$1; shift
-  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREPBREAK_WERROR=ON "$@" &&
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREPBREAK_WERROR=ON \
+    "${compiler_cache_options[@]}" "$@" &&
     cmake --build "$dir" --parallel
 }
 
@@ -60,15 +63,13 @@ plain_suite() {
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 }
 
-# Formatting (.clang-format) and the static checks (.clang-tidy, over the plain build's compile database)
-# of every C++ file in the tree; any difference or finding fails.
+# Formatting (.clang-format) of every C++ file in the tree, and the static checks (.clang-tidy, over the plain
+# build's compile database) of each file whose inputs changed since it last passed; any finding fails.
 style_checks() {
   local files
   mapfile -t files < <(find "$top" -path "$top/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
   clang-format --dry-run --Werror "${files[@]}" || return 1
-  run-clang-tidy -p "$build" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
-    "^$top/(platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1 ||
-    { grep -E 'warning:|error:' "$build/clang-tidy.log" >&2; echo "clang-tidy: findings above (all in $build/clang-tidy.log)" >&2; return 1; }
+  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/"
 }
 
 # The fault-injection run (label faults) stays in the plain stage: it alone would add minutes here.
