@@ -72,7 +72,10 @@ def tidy(build, entry):
 def main():
     build, top, pattern = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve(), re.compile(sys.argv[3])
     cache = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "repbreak" / "clang-tidy"
-    cache.mkdir(parents=True, exist_ok=True)
+    try:
+        cache.mkdir(parents=True, exist_ok=True)
+    except OSError:
+        cache = None  # nowhere to remember passes: every unit is checked
     version = subprocess.run(["clang-tidy", "--version"], check=True, capture_output=True).stdout
     common = version + (top / ".clang-tidy").read_bytes()
     units = [e for e in json.loads((build / "compile_commands.json").read_text()) if pattern.search(e["file"])]
@@ -83,7 +86,7 @@ def main():
     for entry in units:
         obj = object_of(entry["command"])
         key = prints.of_unit(common, entry, deps[obj]) if obj in deps else None
-        if key is None or not (cache / key).exists():
+        if key is None or cache is None or not (cache / key).exists():
             pending.append((entry, key))
 
     failed = 0
@@ -93,7 +96,7 @@ def main():
             entry, key = runs[run]
             passed, output = run.result()
             if passed:
-                if key:
+                if key and cache:
                     (cache / key).touch()
             else:
                 failed += 1
