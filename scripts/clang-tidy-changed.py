@@ -4,7 +4,7 @@
   clang-tidy-changed.py BUILD_DIR TOP_DIR FILE_REGEX
 
 A unit's inputs are its compile command, its source, every header the compiler read for it (the build's
-own dependency record), the tree's .clang-tidy and clang-tidy's version. A unit that passed with the
+own dependency record), the tree's .clang-tidy files and clang-tidy's version. A unit that passed with the
 same inputs before is not checked again: its result would be the same. Passes are remembered in
 $XDG_CACHE_HOME/repbreak/clang-tidy (default ~/.cache). Findings fail the run and are printed.
 """
@@ -32,6 +32,16 @@ def header_dependencies(build):
         elif line.strip() and current:
             deps[current].append(line.strip())
     return deps
+
+
+def configs(top):
+    """The tree's .clang-tidy files, outside the build folder."""
+    found = []
+    for folder, subfolders, files in os.walk(top):
+        subfolders[:] = [d for d in subfolders if d != ".git" and Path(folder, d) != top / "build"]
+        if ".clang-tidy" in files:
+            found.append(Path(folder) / ".clang-tidy")
+    return sorted(found)
 
 
 def object_of(command):
@@ -77,7 +87,8 @@ def main():
     except OSError:
         cache = None  # nowhere to remember passes: every unit is checked
     version = subprocess.run(["clang-tidy", "--version"], check=True, capture_output=True).stdout
-    common = version + (top / ".clang-tidy").read_bytes()
+    # Folders refine the top configuration with their own: a change to any of them checks every unit again.
+    common = version + b"".join(str(p.relative_to(top)).encode() + b"\0" + p.read_bytes() for p in configs(top))
     units = [e for e in json.loads((build / "compile_commands.json").read_text()) if pattern.search(e["file"])]
     deps = header_dependencies(build)
     prints = Fingerprints(build, top)
@@ -101,6 +112,9 @@ def main():
             else:
                 failed += 1
                 print(f"clang-tidy: {entry['file']}\n{output}", file=sys.stderr)
+    unknown = [entry["file"] for entry, key in pending if key is None]
+    if unknown:
+        print(f"clang-tidy: no build record of {', '.join(unknown)}: checked each time")
     print(f"clang-tidy: {len(pending)} of {len(units)} files checked ({len(units) - len(pending)} unchanged "
           f"since they passed), {failed} with findings")
     return 1 if failed else 0
