@@ -101,7 +101,7 @@ def main():
             pending.append((entry, key))
 
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
         runs = {pool.submit(tidy, build, entry): (entry, key) for entry, key in pending}
         for run in concurrent.futures.as_completed(runs):
             entry, key = runs[run]

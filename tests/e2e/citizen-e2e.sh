@@ -49,10 +49,9 @@ start_app() {
   wait_for 10 logged "🎯 [Rep-Break] Monitoring: " || fail "no launch"
 }
 start_app
-tray_icon() { session_window_tree "$(session_tray_window)" | awk '/^ +0x/ {print $1; exit}'; }
 find_icon() {  # the tray icon's window, which each start of the application makes anew
-  wait_for 5 eval '[[ -n $(tray_icon) ]]' || fail "no icon in the tray"
-  icon=$(tray_icon)
+  wait_for 5 eval '[[ -n $(session_tray_icon) ]]' || fail "no icon in the tray"
+  icon=$(session_tray_icon)
 }
 icon_shot() { timeout 10 import -window "$icon" "$shots/$1.png" 2>/dev/null; }
 find_icon

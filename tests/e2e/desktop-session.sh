@@ -37,9 +37,10 @@ wait_for() {  # seconds command...: polls the command every 0.1 s
   return 1
 }
 
-# The tray's window, the tree below a window and a window's geometry. xwininfo given an empty id waits for a click on a window,
-# for ever, and a walk of the whole tree breaks off when a window goes during it (a menu closing): so each
-# answers nothing rather than hang, and the callers poll.
+# The tray's window, the tree below a window, a window's geometry, and the first icon in the tray.
+# xwininfo given an empty id waits for a click on a window, for ever, and a walk of the whole tree breaks
+# off when a window goes during it (a menu closing): so each answers nothing rather than hang, and the
+# callers poll.
 session_tray_window() { timeout 5 xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}'; }
 session_window_tree() {  # window
   [[ -n $1 ]] && timeout 5 xwininfo -tree -id "$1" 2>/dev/null
@@ -47,6 +48,7 @@ session_window_tree() {  # window
 session_window_info() {  # window
   [[ -n $1 ]] && timeout 5 xwininfo -id "$1" 2>/dev/null
 }
+session_tray_icon() { session_window_tree "$(session_tray_window)" | awk '/^ +0x/ {print $1; exit}'; }
 
 # Claude at work: $work/bin/claude, a process of that name that keeps one core busy; started unless
 # no-start is given.

@@ -75,9 +75,8 @@ sys.exit(0 if len(data['days']) == 14 and day == {'day': '$today', 'completed': 
 # A restart finds the history; the settings window shows it.
 start_app
 wait_for 5 logged "📊 [Rep-Break] History loaded: 0 completed today, streak 0 days" || fail "no history after the restart"
-tray_icon() { session_window_tree "$(session_tray_window)" | awk '/^ +0x/ {print $1; exit}'; }
-wait_for 5 eval '[[ -n $(tray_icon) ]]' || fail "no tray icon"
-icon=$(tray_icon)
+wait_for 5 eval '[[ -n $(session_tray_icon) ]]' || fail "no tray icon"
+icon=$(session_tray_icon)
 xdotool mousemove --window "$icon" 8 8
 sleep 2
 shot 2-tooltip
