@@ -6,12 +6,18 @@
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "LoadScout/FileDescriptor.h"
 #include "LoadScout/PipelineScout.h"
 #include "LoadScout/ProcessTable.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
@@ -105,6 +111,36 @@ void ProcessTableFirstSample(benchmark::State& state) {
     report(state, cpu);
 }
 
+// The reads no exact scan can leave out, with the files held open: the listing, and each process's command
+// line and owner. What this costs is the kernel's and its system calls', the least a sample costs here.
+void ReadsFloor(benchmark::State& state) {
+    Table table;
+    std::vector<FileDescriptor> cmdlines;
+    std::vector<FileDescriptor> directories;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            cmdlines.emplace_back(::open(("/proc/" + name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC));
+            directories.emplace_back(::open(("/proc/" + name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    std::vector<char> buffer(4096);
+    double cpu = 0;
+    for (auto _ : state) {
+        double start = cpuMicroseconds();
+        std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir("/proc"), &::closedir);
+        while (::readdir(listing.get()) != nullptr) {
+        }
+        for (std::size_t i = 0; i < cmdlines.size(); ++i) {
+            struct stat status {};
+            benchmark::DoNotOptimize(::pread(cmdlines[i].get(), buffer.data(), buffer.size(), 0));
+            benchmark::DoNotOptimize(::fstat(directories[i].get(), &status));
+        }
+        cpu += cpuMicroseconds() - start;
+    }
+    report(state, cpu);
+}
+
 void PipelineSample(benchmark::State& state) {
     Table table;
     SpawnedChildProcess children;
@@ -122,5 +158,6 @@ void PipelineSample(benchmark::State& state) {
 
 BENCHMARK(ProcessTableSample)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(ProcessTableFirstSample)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(ReadsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(PipelineSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

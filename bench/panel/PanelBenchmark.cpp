@@ -1,10 +1,10 @@
 // Runs the visible trainer panel in its real window on every screen it can show (the waiting display,
 // the workout prompt, a workout before, during and after its countdown) and reports, per screen, the CPU
 // time per second of wall time and the paint events once the screen runs, and the CPU of its first two
-// seconds apart; then hides it and counts the timer and paint events
-// its objects receive. Runs on the offscreen platform unless told otherwise
-// (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen, and the
-// one screen to measure ("workout prompt"); all by default.
+// seconds apart; then hides it and counts the timer and paint events its objects receive; last, the CPU of
+// a bare timer at the frame rate, the least any frame costs. Runs on the offscreen platform unless told
+// otherwise (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen,
+// and the one screen to measure ("workout prompt"); all by default.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,6 +145,18 @@ void measureHidden(FloatingPanel& panel, Counter& counter) {
         counter.timers, counter.paints, 100 * (cpuSeconds() - cpuStart) / 3);
 }
 
+// What any animation at 25 frames a second costs on this machine before it draws anything: the wake-ups of
+// a 40 ms timer alone, with nothing else running.
+void measureTimerFloor() {
+    QTimer tick;
+    tick.start(40);
+    run(0.2);
+    double cpuStart = cpuSeconds();
+    run(5);
+    std::printf("floor: a 40 ms timer that does nothing, %.2f %% of one core\n",
+                100 * (cpuSeconds() - cpuStart) / 5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,5 +210,7 @@ int main(int argc, char** argv) {
     bench.measure("completion", seconds, counter);
 
     measureHidden(*bench.panel, counter);
+    clock.stop();
+    measureTimerFloor();
     return 0;
 }
