@@ -38,13 +38,20 @@ double cpuMicroseconds() {
     return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
 }
 
-std::size_t processCount() {
-    std::size_t count = 0;
+// The pids /proc lists now, as its folder names.
+std::vector<std::string> pids() {
+    std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        count += !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+        std::string name = entry.path().filename();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            found.push_back(std::move(name));
+        }
     }
-    return count;
+    return found;
+}
+
+std::size_t processCount() {
+    return pids().size();
 }
 
 // Sleepers up to the table size, a few of them with claude on their line; killed at the end.
@@ -117,12 +124,9 @@ void ReadsFloor(benchmark::State& state) {
     Table table;
     std::vector<FileDescriptor> cmdlines;
     std::vector<FileDescriptor> directories;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
-            cmdlines.emplace_back(::open(("/proc/" + name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC));
-            directories.emplace_back(::open(("/proc/" + name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        }
+    for (const std::string& pid : pids()) {
+        cmdlines.emplace_back(::open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC));
+        directories.emplace_back(::open(("/proc/" + pid).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     std::vector<char> buffer(4096);
     double cpu = 0;
