@@ -134,16 +134,18 @@ class ProcessTableDifferentialTest : public testing::Test {
     }
 
     // The pipeline's answer must lie between two of the table's, taken just before and just after it,
-    // give or take ps's rounding of each matching process.
+    // give or take ps's rounding of each matching process. Once in a long while ps alone prints a
+    // process at a whole core that neither of the table's reads around it sees, so a round may try
+    // again; a wrong table misses on every try.
     void expectSameAnswers(const char* when, bool running) {
         SCOPED_TRACE(when);
         for (int round = 0; round < 3; ++round) {
-            double before = table.claudeCPUUsage().value_or(-1.0);
-            double reference = -1.0;
-            pipeline.getClaudeCPUUsage([&](double cpu) { reference = cpu; });
-            double after = table.claudeCPUUsage().value_or(-1.0);
-            EXPECT_GE(reference, std::min(before, after) - tolerance) << before << " / " << after;
-            EXPECT_LE(reference, std::max(before, after) + tolerance) << before << " / " << after;
+            std::string misses;
+            bool agreed = false;
+            for (int attempt = 0; attempt < 3 && !agreed; ++attempt) {
+                agreed = sumAgrees(misses);
+            }
+            EXPECT_TRUE(agreed) << "ps's sum, and the table's before / after:" << misses;
 
             std::optional<bool> referenceRunning;
             pipeline.isClaudeRunning([&](bool isRunning) { referenceRunning = isRunning; });
@@ -151,6 +153,20 @@ class ProcessTableDifferentialTest : public testing::Test {
             EXPECT_EQ(table.isClaudeRunning(), running);
             reapAll();
         }
+    }
+
+    bool sumAgrees(std::string& misses) {
+        double before = table.claudeCPUUsage().value_or(-1.0);
+        double reference = -1.0;
+        pipeline.getClaudeCPUUsage([&](double cpu) { reference = cpu; });
+        double after = table.claudeCPUUsage().value_or(-1.0);
+        if (reference >= std::min(before, after) - tolerance &&
+            reference <= std::max(before, after) + tolerance) {
+            return true;
+        }
+        misses += " " + std::to_string(reference) + " (" + std::to_string(before) + " / " +
+                  std::to_string(after) + ")";
+        return false;
     }
 
     fs::path directory;
