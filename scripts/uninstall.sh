@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Removes a source install of RepBreak (scripts/run.sh, `cmake --install`) from a prefix, default ~/.local:
+# the files listed in <prefix>/share/repbreak/install-manifest.txt, which the install writes, and the
+# folders that leaves empty. With --purge, also the user's settings, workout history, autostart entry and
+# the GNOME Shell extension the application installed. Says what it removed and what it kept.
+# A package's files (apt-get install ./repbreak_*.deb) are apt's: `sudo apt-get remove repbreak`.
+#
+#   scripts/uninstall.sh [--purge] [prefix]
+set -euo pipefail
+purge=no
+prefix=
+for argument in "$@"; do
+  case "$argument" in
+    --purge) purge=yes ;;
+    -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "usage: $0 [--purge] [prefix]" >&2; exit 2 ;;
+    *) [ -z "$prefix" ] || { echo "usage: $0 [--purge] [prefix]" >&2; exit 2; }; prefix=$argument ;;
+  esac
+done
+prefix=$(realpath -m "${prefix:-$HOME/.local}")
+say() { echo "uninstall: $*"; }
+
+# Only what lies below the prefix, named without "..", is ours to remove; any other line means the list
+# is not the one the install wrote.
+files=()
+manifest=$prefix/share/repbreak/install-manifest.txt
+if [ -f "$manifest" ]; then
+  while IFS= read -r file || [ -n "$file" ]; do
+    [ -n "$file" ] || continue
+    case "$file" in
+      "$prefix"/*) ;;
+      *) say "refusing: $manifest names $file, outside $prefix"; exit 1 ;;
+    esac
+    case "/$file/" in
+      */../* | */./*) say "refusing: $manifest names $file"; exit 1 ;;
+    esac
+    files+=("$file")
+  done <"$manifest"
+  if command -v dpkg >/dev/null && dpkg -S "$prefix/bin/repbreak" >/dev/null 2>&1; then
+    say "$prefix/bin/repbreak belongs to the Debian package: remove it with 'sudo apt-get remove repbreak'"
+    exit 1
+  fi
+elif [ $purge = no ]; then
+  say "no RepBreak install in $prefix (no $manifest)"
+  exit 1
+else
+  say "no RepBreak install in $prefix"
+fi
+
+for pid_exe in /proc/[0-9]*/exe; do
+  if [ "$(readlink "$pid_exe" 2>/dev/null)" = "$prefix/bin/repbreak" ]; then
+    pid=${pid_exe#/proc/}
+    say "note: RepBreak ($prefix/bin/repbreak, pid ${pid%/exe}) is still running; quit it from its tray menu"
+  fi
+done
+
+folders=()
+for file in "${files[@]}"; do
+  if [ -f "$file" ] || [ -L "$file" ]; then
+    rm -f -- "$file"
+    say "removed $file"
+    folders+=("$(dirname "$file")")
+  fi
+done
+# The folders the install made and left empty now, deepest first, up to the prefix itself.
+if [ ${#folders[@]} -gt 0 ]; then
+  while IFS= read -r folder; do
+    while [ "$folder" != "$prefix" ] && [ "${folder#"$prefix"/}" != "$folder" ] && rmdir -- "$folder" 2>/dev/null; do
+      say "removed folder $folder"
+      folder=$(dirname "$folder")
+    done
+  done < <(printf '%s\n' "${folders[@]}" | sort -u -r)
+fi
+
+# The user's own files: XDG base folders, where a relative value is invalid and ignored.
+config=${XDG_CONFIG_HOME:-}
+[ "${config#/}" != "$config" ] || config=$HOME/.config
+data=${XDG_DATA_HOME:-}
+[ "${data#/}" != "$data" ] || data=$HOME/.local/share
+extension_uuid=front-window@repbreak.dev
+user_files=("$config/RepBreak" "$data/RepBreak" "$config/autostart/dev.repbreak.RepBreak.desktop"
+  "$data/gnome-shell/extensions/$extension_uuid")
+if [ $purge = no ]; then
+  for file in "${user_files[@]}"; do
+    [ -e "$file" ] || [ -L "$file" ] || continue
+    say "kept $file (--purge removes it)"
+  done
+  exit 0
+fi
+purged=0
+for file in "${user_files[@]}"; do
+  [ -e "$file" ] || [ -L "$file" ] || continue
+  rm -rf -- "$file"
+  say "removed $file"
+  purged=$((purged + 1))
+done
+# GNOME keeps the extension in its list of enabled ones; the others stay as they are.
+if command -v gsettings >/dev/null && enabled=$(gsettings get org.gnome.shell enabled-extensions 2>/dev/null) &&
+  [[ $enabled == *"'$extension_uuid'"* ]]; then
+  rest=$(sed -e "s/'$extension_uuid'//; s/, *,/,/; s/\[, */[/; s/, *\]/]/" <<<"$enabled")
+  [ "$rest" != "[]" ] || rest="@as []"
+  gsettings set org.gnome.shell enabled-extensions "$rest" && say "removed $extension_uuid from GNOME's enabled extensions"
+  purged=$((purged + 1))
+fi
+[ $purged -gt 0 ] || say "no settings, history, autostart entry or GNOME Shell extension of RepBreak to remove"
