@@ -5,11 +5,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME repbreak)
 set(CPACK_PACKAGE_VENDOR "RepBreak")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# cpack installs with DESTDIR at its staging folder and this prefix, so the files that name installed
+# paths (the bus service, the desktop entry) name /usr.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_PREFIX /usr)
-# The install runs with DESTDIR and the prefix /usr, so the files that name installed paths (the bus
-# service, the desktop entry) name /usr rather than the staging folder.
-set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "RepBreak developers <maintainers@repbreak.dev>")
@@ -26,7 +24,8 @@ micro-workout in a small floating panel, with a notification.
 It comes with LoadScout, a small service that the session bus starts on
 demand and that measures the CPU the agent's processes use.")
 # The libraries come from dpkg-shlibdeps; the rest is what the application loads or runs by name: Qt's
-# platform plugins, the icon font of the panel, the session bus that starts LoadScout.
+# platform plugins and the icon font of the panel; recommended, the session bus that starts LoadScout,
+# Qt's Wayland platform and xdg-open for the help page.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-material-design-icons-iconfont")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-dbus-session-bus | dbus-session-bus, qt6-wayland, xdg-utils")

@@ -4,7 +4,7 @@
 # `repbreak --version` run there, then `apt-get remove`, after which /usr holds exactly what it held before.
 # The root is Debian 12 (mmdebstrap) with the package's Depends and Recommends, resolved by apt as for
 # the package itself; its tarball is kept in ~/.cache/repbreak/debian-roots, keyed by those fields.
-# Usage: deb-in-debian12.sh <build-dir> <source-dir>
+# Usage: deb-in-debian12.sh <build-dir> <source-dir> [package]   (a package given is tested instead)
 set -uo pipefail
 build=$(cd "$1" && pwd)
 top=$(cd "$2" && pwd)
@@ -16,7 +16,11 @@ done
 work=$(mktemp -d /tmp/deb-in-debian12.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-deb=$("$top/scripts/package.sh" --prebuilt "$build" --output "$work") || fail "scripts/package.sh failed"
+if [[ -n ${3:-} ]]; then
+  deb=$(realpath "$3")
+else
+  deb=$("$top/scripts/package.sh" --prebuilt "$build" --output "$work") || fail "scripts/package.sh failed"
+fi
 [[ -f $deb ]] || fail "scripts/package.sh printed no package: $deb"
 version=$(dpkg-deb -f "$deb" Version)
 [[ $(basename "$deb") == "repbreak_${version}_$(dpkg --print-architecture).deb" ]] || fail "package named $(basename "$deb")"
@@ -66,7 +70,7 @@ for file in /usr/bin/repbreak /usr/libexec/repbreak/loadscout /usr/share/dbus-1/
   /usr/share/applications/dev.repbreak.RepBreak.desktop /usr/share/icons/hicolor/scalable/apps/dev.repbreak.RepBreak.svg \
   /usr/share/metainfo/dev.repbreak.RepBreak.metainfo.xml /usr/share/repbreak/help/input-access.html \
   /usr/share/repbreak/translations/repbreak_de.qm /usr/share/gnome-shell/extensions/front-window@repbreak.dev/extension.js \
-  /usr/share/doc/repbreak/copyright; do
+  /usr/share/doc/repbreak/copyright /usr/share/man/man1/repbreak.1.gz; do
   grep -qxF "$file" "$work/files" || fail "the package lacks $file"
 done
 outside=$(grep -v -e '^/\.$' -e '^/usr$' -e '^/usr/' "$work/files")
@@ -78,6 +82,8 @@ echo "deb-in-debian12: repbreak --version printed: $version_line"
 # The bus starts LoadScout from the path its service file names: there, and every library it needs found.
 exec_line=$(grep '^Exec=' "$root/usr/share/dbus-1/services/dev.repbreak.RepBreak.LoadScout.service")
 [[ $exec_line == "Exec=/usr/libexec/repbreak/loadscout" ]] || fail "the bus service file says $exec_line"
+desktop_exec=$(grep -m1 '^Exec=' "$root/usr/share/applications/dev.repbreak.RepBreak.desktop")
+[[ $desktop_exec == "Exec=/usr/bin/repbreak" ]] || fail "the desktop entry says $desktop_exec"
 libraries=$(in_root ldd /usr/libexec/repbreak/loadscout 2>&1) || fail "ldd loadscout: $libraries"
 ! grep -q 'not found' <<<"$libraries" || fail "LoadScout's libraries are missing in the root: $libraries"
 
