@@ -17,7 +17,7 @@ for argument in "$@"; do
     *) [ -z "$prefix" ] || { echo "usage: $0 [--purge] [prefix]" >&2; exit 2; }; prefix=$argument ;;
   esac
 done
-prefix=$(realpath -m "${prefix:-$HOME/.local}")
+prefix=$(realpath -m -s "${prefix:-$HOME/.local}")
 say() { echo "uninstall: $*"; }
 
 # Only what lies below the prefix, named without "..", is ours to remove; any other line means the list
@@ -26,7 +26,7 @@ files=()
 manifest=$prefix/share/repbreak/install-manifest.txt
 if [ -f "$manifest" ]; then
   while IFS= read -r file || [ -n "$file" ]; do
-    [ -n "$file" ] || continue
+    [ -n "$file" ] && [ "$file" != "$manifest" ] || continue
     case "$file" in
       "$prefix"/*) ;;
       *) say "refusing: $manifest names $file, outside $prefix"; exit 1 ;;
@@ -36,7 +36,8 @@ if [ -f "$manifest" ]; then
     esac
     files+=("$file")
   done <"$manifest"
-  if command -v dpkg >/dev/null && dpkg -S "$prefix/bin/repbreak" >/dev/null 2>&1; then
+  # The package installs into /usr alone.
+  if [ "$prefix" = /usr ] && command -v dpkg >/dev/null && dpkg -S "$prefix/bin/repbreak" >/dev/null 2>&1; then
     say "$prefix/bin/repbreak belongs to the Debian package: remove it with 'sudo apt-get remove repbreak'"
     exit 1
   fi
@@ -47,19 +48,24 @@ else
   say "no RepBreak install in $prefix"
 fi
 
-for pid_exe in /proc/[0-9]*/exe; do
-  if [ "$(readlink "$pid_exe" 2>/dev/null)" = "$prefix/bin/repbreak" ]; then
-    pid=${pid_exe#/proc/}
-    say "note: RepBreak ($prefix/bin/repbreak, pid ${pid%/exe}) is still running; quit it from its tray menu"
-  fi
-done
+if [ -f "$prefix/bin/repbreak" ]; then
+  for pid_exe in /proc/[0-9]*/exe; do
+    if [ "$pid_exe" -ef "$prefix/bin/repbreak" ]; then
+      pid=${pid_exe#/proc/}
+      say "note: RepBreak ($prefix/bin/repbreak, pid ${pid%/exe}) is still running; quit it from its tray menu"
+    fi
+  done
+fi
 
+# The list itself goes last, and every listed file's folder is looked at, so that a run stopped half-way
+# can be run again to the end.
 folders=()
+[ ! -f "$manifest" ] || files+=("$manifest")
 for file in "${files[@]}"; do
+  folders+=("$(dirname "$file")")
   if [ -f "$file" ] || [ -L "$file" ]; then
     rm -f -- "$file"
     say "removed $file"
-    folders+=("$(dirname "$file")")
   fi
 done
 # The folders the install made and left empty now, deepest first, up to the prefix itself.

@@ -41,8 +41,9 @@ if [[ ! -s $tarball ]]; then
   mmdebstrap --quiet --variant=apt --format=tar --customize-hook="$satisfy" bookworm "$tarball.$$" "${mirrors[@]}" \
     >"$work/mmdebstrap.log" 2>&1 || { tail -n 30 "$work/mmdebstrap.log" >&2; rm -f "$tarball.$$"; fail "could not make the Debian 12 root"; }
   mv "$tarball.$$" "$tarball"
-  # Roots for other fields are of no more use.
-  find "$cache" -maxdepth 1 -name 'bookworm-*.tar' ! -name "$(basename "$tarball")" -mmin +60 -delete
+  # Roots for other fields are of no more use, nor what a run stopped half-way left.
+  find "$cache" -maxdepth 1 \( -name 'bookworm-*.tar' ! -name "$(basename "$tarball")" -o -name 'bookworm-*.tar.*' \) \
+    -mmin +60 -delete
 fi
 root=$work/root
 mkdir "$root" && tar -xf "$tarball" -C "$root" || fail "could not unpack $tarball"

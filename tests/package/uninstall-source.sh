@@ -48,11 +48,13 @@ manifest=$prefix/share/repbreak/install-manifest.txt
 diff <(sort "$manifest") <(find "$prefix" -type f ! -name other-tool ! -name other.desktop | sort) >"$work/diff" ||
   { cat "$work/diff" >&2; fail "$manifest is not the list of the files installed"; }
 cp "$manifest" "$work/manifest"
+# As if an earlier run had stopped after its first file: this one still finishes the job.
+first=$(head -n1 "$manifest") && rm "$first" && grep -vxF "$first" "$work/manifest" >"$work/manifest.left"
 "$uninstall" "$prefix" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "uninstall failed"; }
 diff "$work/prefix-before" <(listing "$prefix") >"$work/diff" || { cat "$work/out" "$work/diff" >&2; fail "the prefix is not as before the install"; }
 while IFS= read -r file; do
   grep -qxF "uninstall: removed $file" "$work/out" || { cat "$work/out" >&2; fail "it did not say it removed $file"; }
-done <"$work/manifest"
+done <"$work/manifest.left"
 grep -qxF "uninstall: removed folder $prefix/libexec/repbreak" "$work/out" || { cat "$work/out" >&2; fail "no word of the folders removed"; }
 for file in "${user_files[@]}" "${others[@]}"; do
   [[ -f $file ]] || fail "uninstall without --purge removed $file"
