@@ -24,6 +24,16 @@ fi
 [[ -f $deb ]] || fail "scripts/package.sh printed no package: $deb"
 version=$(dpkg-deb -f "$deb" Version)
 [[ $(basename "$deb") == "repbreak_${version}_$(dpkg --print-architecture).deb" ]] || fail "package named $(basename "$deb")"
+# The screenshot the metainfo names is the one kept in the tree, of the size the metainfo says.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/metainfo/dev.repbreak.RepBreak.metainfo.xml >"$work/metainfo.xml" ||
+  fail "no metainfo in the package"
+python3 - "$work/metainfo.xml" "$top/packaging/metainfo/screenshots" <<'PY' || fail "the metainfo's screenshot is not the tree's"
+import os, re, struct, sys
+image = re.search(r'<image type="source" width="(\d+)" height="(\d+)">https://[^<]+/([^/<]+\.png)</image>', open(sys.argv[1]).read())
+with open(os.path.join(sys.argv[2], image.group(3)), "rb") as png:
+    width, height = struct.unpack(">II", png.read(24)[16:24])
+sys.exit((width, height) != (int(image.group(1)), int(image.group(2))))
+PY
 needs=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ -n $recommends ]] && needs="$needs, $recommends"
