@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Removes a source install of RepBreak (scripts/run.sh, `cmake --install`) from a prefix, default ~/.local:
-# the files listed in <prefix>/share/repbreak/install-manifest.txt, which the install writes, and the
-# folders that leaves empty. With --purge, also the user's settings, workout history, autostart entry and
-# the GNOME Shell extension the application installed. Says what it removed and what it kept.
+# the files listed in <prefix>/share/repbreak/install-manifest.txt, which the install writes (for an older
+# install, the install_manifest.txt of $BUILD_DIR, default build/release), and the folders that leaves
+# empty. With --purge, also the user's settings, workout history, autostart entry and the GNOME Shell
+# extension the application installed. Says what it removed and what it kept.
 # A package's files (apt-get install ./repbreak_*.deb) are apt's: `sudo apt-get remove repbreak`.
 #
 #   scripts/uninstall.sh [--purge] [prefix]
@@ -12,7 +13,7 @@ prefix=
 for argument in "$@"; do
   case "$argument" in
     --purge) purge=yes ;;
-    -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "usage: $0 [--purge] [prefix]" >&2; exit 2 ;;
     *) [ -z "$prefix" ] || { echo "usage: $0 [--purge] [prefix]" >&2; exit 2; }; prefix=$argument ;;
   esac
@@ -24,6 +25,12 @@ say() { echo "uninstall: $*"; }
 # is not the one the install wrote.
 files=()
 manifest=$prefix/share/repbreak/install-manifest.txt
+# An install older than that list: the list of the build tree scripts/run.sh installed it from.
+build_manifest=${BUILD_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/release}/install_manifest.txt
+if [ ! -f "$manifest" ] && [ -f "$build_manifest" ] && grep -qxF "$prefix/bin/repbreak" "$build_manifest"; then
+  say "using $build_manifest"
+  manifest=$build_manifest
+fi
 if [ -f "$manifest" ]; then
   while IFS= read -r file || [ -n "$file" ]; do
     [ -n "$file" ] && [ "$file" != "$manifest" ] || continue
@@ -60,7 +67,7 @@ fi
 # The list itself goes last, and every listed file's folder is looked at, so that a run stopped half-way
 # can be run again to the end.
 folders=()
-[ ! -f "$manifest" ] || files+=("$manifest")
+[ ! -f "$manifest" ] || [ "$manifest" = "$build_manifest" ] || files+=("$manifest")
 for file in "${files[@]}"; do
   folders+=("$(dirname "$file")")
   if [ -f "$file" ] || [ -L "$file" ]; then

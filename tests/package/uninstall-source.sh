@@ -72,6 +72,12 @@ echo "$victim" >>"$manifest"
 "$uninstall" "$prefix" >"$work/out" 2>&1 && fail "uninstall followed a list naming $victim"
 [[ -f $victim && -x $prefix/bin/repbreak ]] || fail "uninstall removed files though its list named $victim"
 
+# An install made before the install kept its list in the prefix: the list of the build tree it came from.
+old=$work/old && install_into "$old"
+mkdir -p "$work/old-build" && mv "$old/share/repbreak/install-manifest.txt" "$work/old-build/install_manifest.txt"
+BUILD_DIR=$work/old-build "$uninstall" "$old" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "uninstall with the build's list failed"; }
+[[ -z $(listing "$old") && -f $work/old-build/install_manifest.txt ]] || { cat "$work/out" >&2; fail "left in $old: $(listing "$old")"; }
+
 # The default prefix, ~/.local, where the user's data lives too: --purge leaves only the others' files in
 # HOME and no folder it emptied.
 install_into "$HOME/.local"
