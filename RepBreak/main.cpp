@@ -82,7 +82,8 @@ void nameApplication() {
 //! its trainer instead.
 bool handedOver(ApplicationBus& applicationBus, std::shared_ptr<AppDelegate>& delegate) {
     auto claim = applicationBus.claim([&delegate](const std::string& action, std::optional<int> minutes) {
-        return delegate && delegate->activateAction(action, minutes);
+        return delegate ? delegate->activateAction(action, minutes)
+                        : std::optional<std::string>("Rep-Break is still starting");
     });
     if (claim != ApplicationBus::Claim::taken) {
         return false;

@@ -118,6 +118,12 @@ wait_for 5 logged "☀️ [Rep-Break] Resumed from snooze" || fail "not resumed"
 gdbus call --session --dest dev.repbreak.RepBreak --object-path /dev/repbreak/RepBreak \
   --method org.freedesktop.Application.ActivateAction snooze '[<30>]' '{}' >/dev/null || fail "gdbus snooze"
 wait_for 5 logged "📨 [Rep-Break] Action from another process: snooze 30" || fail "gdbus snooze not taken"
+for wrong in '[<"30">]' '[<1000000000>]'; do
+  gdbus call --session --dest dev.repbreak.RepBreak --object-path /dev/repbreak/RepBreak \
+    --method org.freedesktop.Application.ActivateAction snooze "$wrong" '{}' >/dev/null 2>"$work/e" \
+    && fail "gdbus snooze $wrong was taken"
+  grep -q "org.freedesktop.DBus.Error.InvalidArgs" "$work/e" || fail "gdbus snooze $wrong: $(cat "$work/e")"
+done
 [[ $("$repbreak" --snooze 5) == "Rep-Break: snoozed for 5 minutes" ]] || fail "--snooze 5"
 # The launcher's right-click "Snooze 1 Hour" runs its action's Exec line.
 entry=$work/prefix/share/applications/dev.repbreak.RepBreak.desktop

@@ -3,7 +3,6 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <unistd.h>
 
 #include "platform/linux/dbus/SessionBusAddress.h"
@@ -19,19 +18,20 @@ QDBusConnection connectSession(const QString& name) {
                              : QDBusConnection::connectToBus(address, name);
 }
 
-//! The first entry of an "av" parameter as a number of minutes.
-std::optional<int> minutesIn(const QVariant& parameter) {
+//! An action's parameter ("av"): nothing, or the one int32 of the minutes. False for anything else; a
+//! string, a boolean or a double is no number of minutes, however it reads.
+bool readMinutes(const QVariant& parameter, std::optional<int>& minutes) {
     QVariantList values = qdbus_cast<QVariantList>(parameter);
+    minutes.reset();
     if (values.isEmpty()) {
-        return std::nullopt;
+        return true;
     }
-    QVariant value = values.first();
-    if (value.canConvert<QDBusVariant>()) {
-        value = value.value<QDBusVariant>().variant();
+    // The entries arrive unwrapped from their variants; a variant inside one is no int32 either.
+    if (values.size() != 1 || values.first().typeId() != QMetaType::Int) {
+        return false;
     }
-    bool ok = false;
-    int minutes = value.toInt(&ok);
-    return ok ? std::optional<int>(minutes) : std::nullopt;
+    minutes = values.first().toInt();
+    return true;
 }
 
 }  // namespace
@@ -127,10 +127,19 @@ QDBusMessage ApplicationBus::answer(const QDBusMessage& message) {
         return message.createReply();
     }
     if (member == "ActivateAction" && message.signature() == "sava{sv}") {
-        if (onAction(args.at(0).toString().toStdString(), minutesIn(args.at(1)))) {
+        std::optional<int> minutes;
+        if (!readMinutes(args.at(1), minutes)) {
+            return message.createErrorReply(QDBusError::InvalidArgs,
+                                            "an action's parameter is [] or one int32 (minutes)");
+        }
+        auto refusal = onAction(args.at(0).toString().toStdString(), minutes);
+        if (!refusal) {
             return message.createReply();
         }
-        return message.createErrorReply(QDBusError::InvalidArgs, "no such action: " + args.at(0).toString());
+        return message.createErrorReply(QDBusError::InvalidArgs, QString::fromStdString(*refusal));
+    }
+    if (member == "ActivateAction" || member == "Activate") {
+        return message.createErrorReply(QDBusError::InvalidArgs, "wrong arguments for " + member);
     }
     if (member == "Open") {
         return message.createErrorReply(QDBusError::NotSupported, "Rep-Break opens no files");

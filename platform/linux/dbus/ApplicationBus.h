@@ -12,8 +12,9 @@
 // running instance. Only callers of this user are served. Main thread.
 class ApplicationBus final : public QDBusVirtualObject {
   public:
-    //! Runs the named action ("show-trainer", "snooze" with minutes); false for an unknown one.
-    using ActionHandler = std::function<bool(const std::string& action, std::optional<int> minutes)>;
+    //! Runs the named action ("show-trainer", "snooze" with minutes); the reason when it is refused.
+    using ActionHandler =
+        std::function<std::optional<std::string>(const std::string& action, std::optional<int> minutes)>;
     enum class Claim { owned, taken, noBus };
     enum class Delivery { done, notRunning, refused, noBus };
 
