@@ -199,6 +199,39 @@ TEST(SQLiteHistoryStore, AReadOnlyFolderOrFileGivesOneLine) {
     ::chmod((dir.path / "locked").c_str(), 0755);
 }
 
+// SQLite would wait for ever on a FIFO in its first read (in the store's thread, and so at quit; in
+// --stats at once), and read a device as a database.
+TEST(SQLiteHistoryStore, AFifoOrADeviceIsRefusedWithOneLineAndLeftAsItIs) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& path)> prepare;
+        std::string reason;
+        std::string left;  // the FIFO's or the link's path, which must stay one
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, "a FIFO, not a regular file",
+         ""},
+        {"device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "a character device, not a regular file", ""},
+        {"journal", [](const std::string& path) { ::mkfifo((path + "-journal").c_str(), 0600); },
+         "-journal is a FIFO, not a regular file", "-journal"},
+    };
+    for (const Case& c : cases) {
+        std::string path = (dir.path / (c.name + ".sqlite")).string();
+        c.prepare(path);
+        std::string reason = c.left.empty() ? c.reason : path + c.reason;
+        StoreRun run = runStore(path, {record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls")});
+        EXPECT_TRUE(run.lost) << c.name;
+        EXPECT_EQ(run.printed, Lines{unavailable(path, reason)}) << c.name;
+        std::string error;
+        EXPECT_EQ(HistoryDatabase::open(path, HistoryDatabase::Access::readOnly, error), nullptr) << c.name;
+        EXPECT_EQ(error, reason) << c.name;
+        EXPECT_NE(std::filesystem::symlink_status(path + c.left).type(), std::filesystem::file_type::regular)
+            << c.name;
+    }
+}
+
 TEST(StatsCommand, PrintsTheLastTwoWeeksAsATableAndAsJson) {
     TempDir dir;
     std::string path = (dir.path / "history.sqlite").string();
