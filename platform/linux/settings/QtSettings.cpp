@@ -1,6 +1,7 @@
 #include "platform/linux/settings/QtSettings.h"
 
 #include <QStandardPaths>
+#include <filesystem>
 
 #include "platform/FileKind.h"
 
@@ -14,14 +15,27 @@ QtSettings::QtSettings(const QString& application, Console& console)
     }
 }
 
-bool QtSettings::refused() {
-    auto kind = FileKind::otherThanRegular(path.toStdString());
-    if (kind && !refusalGiven) {
-        refusalGiven = true;
-        console.print("\u26A0\uFE0F [Rep-Break] Settings file " + path.toStdString() + " is " + *kind +
-                      ", not a regular file: not read or written");
+std::optional<std::string> QtSettings::refusal() const {
+    std::string file = path.toStdString();
+    if (auto kind = FileKind::otherThanRegular(file)) {
+        return "is " + *kind + ", not a regular file";
     }
-    return kind.has_value();
+    // QSettings holds the whole file, and a value read several times over: a list of 100 MB took 1.2 GB.
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) > largestFile && !error) {
+        return "is larger than 1 MiB, far more than settings take";
+    }
+    return std::nullopt;
+}
+
+bool QtSettings::refused() {
+    auto reason = refusal();
+    if (reason && !refusalGiven) {
+        refusalGiven = true;
+        console.print("\u26A0\uFE0F [Rep-Break] Settings file " + path.toStdString() + " " + *reason +
+                      ": not read or written");
+    }
+    return reason.has_value();
 }
 
 std::optional<std::string> QtSettings::value(const std::string& key) const {

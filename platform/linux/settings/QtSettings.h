@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSettings>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -8,9 +9,9 @@
 #include "platform/Settings.h"
 
 // User preferences in an INI file under the organisation "RepBreak" ($XDG_CONFIG_HOME/RepBreak/).
-// Anything there but a regular file (a FIFO, whose read would wait for ever, or a device) is refused
-// with one line on the console: the store then reads as empty and cannot be written, as when the file
-// cannot be read.
+// Anything there but a regular file (a FIFO, whose read would wait for ever, or a device), or a file
+// larger than settings ever are, is refused with one line on the console: the store then reads as empty
+// and cannot be written, as when the file cannot be read.
 class QtSettings final : public Settings {
   public:
     QtSettings(const QString& application, Console& console);
@@ -22,6 +23,10 @@ class QtSettings final : public Settings {
     QString fileName() const { return path; }
 
   private:
+    static constexpr std::uintmax_t largestFile = 1 << 20;
+
+    //! Why the file is not one to read or write, if it is not.
+    std::optional<std::string> refusal() const;
     //! True (after saying so once) when the file is not one to read or write.
     bool refused();
 

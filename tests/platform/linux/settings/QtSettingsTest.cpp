@@ -24,8 +24,11 @@ struct ConfigHome {
     ~ConfigHome() { ::unsetenv("XDG_CONFIG_HOME"); }
     fs::path file() const { return dir.path / "RepBreak/RepBreak.ini"; }
     std::string refusal(const std::string& kind) const {
-        return "\u26A0\uFE0F [Rep-Break] Settings file " + file().string() + " is " + kind +
-               ", not a regular file: not read or written";
+        return refusedAs("is " + kind + ", not a regular file");
+    }
+    std::string refusedAs(const std::string& reason) const {
+        return "\u26A0\uFE0F [Rep-Break] Settings file " + file().string() + " " + reason +
+               ": not read or written";
     }
     TempDir dir;
 };
@@ -72,6 +75,24 @@ TEST(QtSettings, AFifoOrADeviceIsRefusedWithOneLineAndLeftAsItIs) {
         EXPECT_EQ(console.take(), Lines{home.refusal(c.kind)}) << c.kind;
         EXPECT_EQ(fs::status(home.file()).type(), c.type) << c.kind;
     }
+}
+
+TEST(QtSettings, AFileLargerThanSettingsEverAreIsRefusedWithOneLine) {
+    ConfigHome home;
+    std::string names;
+    while (names.size() <= (1 << 20)) {
+        names += "Konsole, ";
+    }
+    std::ofstream(home.file()) << "[General]\nworkoutDuration=45\nterminalApps=" << names << "XTerm\n";
+    auto size = fs::file_size(home.file());
+    RecordingConsole console;
+    QtSettings settings("RepBreak", console);
+    EXPECT_EQ(settings.value("workoutDuration"), std::nullopt);
+    EXPECT_EQ(settings.value("terminalApps"), std::nullopt);
+    settings.setValue("workoutDuration", "60.0");
+    EXPECT_FALSE(settings.isWritable());
+    EXPECT_EQ(console.take(), Lines{home.refusedAs("is larger than 1 MiB, far more than settings take")});
+    EXPECT_EQ(fs::file_size(home.file()), size);
 }
 
 TEST(QtSettings, AFileReplacedByAFifoWhileRunningIsNotWrittenThrough) {
