@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,24 +19,30 @@ using Lines = std::vector<std::string>;
 
 struct Answer {
     int exitCode = -1;
+    std::string out;
     std::string error;
 };
 
-//! gdbus's call of the action, with the event loop running so that the application answers it.
-Answer callAction(const QString& action, const QString& parameter) {
-    QProcess gdbus;
-    gdbus.start("gdbus", {"call", "--session", "--dest", "dev.repbreak.RepBreak", "--object-path",
-                          "/dev/repbreak/RepBreak", "--method", "org.freedesktop.Application.ActivateAction",
-                          action, parameter, "{}"});
-    bool finished = runEventsUntil([&] { return gdbus.state() == QProcess::NotRunning; });
+//! The program's run, with the event loop running meanwhile so that the application answers it.
+Answer run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    bool finished = runEventsUntil([&] { return process.state() == QProcess::NotRunning; });
     if (!finished) {
-        gdbus.kill();
-        gdbus.waitForFinished();
+        process.kill();
+        process.waitForFinished();
         return {};
     }
     // gdbus prints "Error: <name>: <message>", and a hint on the next line.
-    QString error = QString::fromUtf8(gdbus.readAllStandardError()).section('\n', 0, 0);
-    return {gdbus.exitCode(), error.toStdString()};
+    QString error = QString::fromUtf8(process.readAllStandardError()).section('\n', 0, 0);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString(),
+            error.toStdString()};
+}
+
+Answer callAction(const QString& action, const QString& parameter) {
+    return run("gdbus", {"call", "--session", "--dest", "dev.repbreak.RepBreak", "--object-path",
+                         "/dev/repbreak/RepBreak", "--method", "org.freedesktop.Application.ActivateAction",
+                         action, parameter, "{}"});
 }
 
 Lines settled(ShellHarness& h) {
@@ -49,18 +56,27 @@ Lines settled(ShellHarness& h) {
     return out;
 }
 
-TEST(ApplicationBus, ActionsTakeExactlyTheirDocumentedParameters) {
+// The application on fakes, holding its name on a private bus of the test's own.
+struct BusFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+        h.launch();
+        // It connects as it is made: after the bus started.
+        applicationBus = std::make_unique<ApplicationBus>("dev.repbreak.RepBreak");
+        ASSERT_EQ(applicationBus->claim(
+                      [this](const std::string& action, std::optional<int> minutes) {
+                          return h.delegate->activateAction(action, minutes);
+                      },
+                      [this] { return h.delegate->snoozeEndTime(); }),
+                  ApplicationBus::Claim::owned);
+    }
     QTemporaryDir services;
-    PrivateSessionBus bus(services.path());
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    PrivateSessionBus bus{services.path()};
     ShellHarness h;
-    h.launch();
-    ApplicationBus applicationBus("dev.repbreak.RepBreak");
-    ASSERT_EQ(applicationBus.claim([&h](const std::string& action, std::optional<int> minutes) {
-        return h.delegate->activateAction(action, minutes);
-    }),
-              ApplicationBus::Claim::owned);
+    std::unique_ptr<ApplicationBus> applicationBus;
+};
 
+TEST_F(BusFixture, ActionsTakeExactlyTheirDocumentedParameters) {
     const std::string invalid = "Error: GDBus.Error:org.freedesktop.DBus.Error.InvalidArgs: ";
     const std::string badParameter = invalid + "an action's parameter is [] or one int32 (minutes)";
     const std::string badMinutes = invalid + "snooze takes the minutes, from 1 to 10080";
@@ -107,6 +123,46 @@ TEST(ApplicationBus, ActionsTakeExactlyTheirDocumentedParameters) {
         EXPECT_EQ(settled(h), c.lines) << name;
         if (!c.error.empty()) {
             EXPECT_EQ(h.delegate->snoozeEndTime().has_value(), false) << name;
+        }
+    }
+}
+
+// The snooze's end as a property, and the command line that reads it: --snooze-until-tomorrow prints the
+// end the application set (08:59 and the seconds it began at, not 09:00), --resume says when there was
+// no snooze and sends nothing.
+TEST_F(BusFixture, TheCommandLineSaysWhenTheSnoozeEndsAndWhenThereIsNone) {
+    auto snoozedUntil = [] {
+        return run("gdbus", {"call", "--session", "--dest", "dev.repbreak.RepBreak", "--object-path",
+                             "/dev/repbreak/RepBreak", "--method", "org.freedesktop.DBus.Properties.Get",
+                             "dev.repbreak.RepBreak", "SnoozedUntil"})
+            .out;
+    };
+    EXPECT_EQ(snoozedUntil(), "(<int64 0>,)");
+    const QString repbreak = REPBREAK_EXECUTABLE;
+    struct Case {
+        QString option;
+        std::string out;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"--resume", "Rep-Break: not snoozed", {}},
+        {"--snooze-until-tomorrow",
+         "Rep-Break: snoozed until 08:59 tomorrow",
+         {"📨 [Rep-Break] Action from another process: snooze-until-tomorrow",
+          "😴 [Rep-Break] Snoozed until 08:59"}},
+        {"--resume",
+         "Rep-Break: resumed",
+         {"📨 [Rep-Break] Action from another process: resume", "☀️ [Rep-Break] Resumed from snooze"}},
+        {"--resume", "Rep-Break: not snoozed", {}},
+    };
+    for (const auto& c : cases) {
+        Answer answer = run(repbreak, {c.option});
+        EXPECT_EQ(answer.exitCode, 0) << c.option.toStdString() << " " << answer.error;
+        EXPECT_EQ(answer.out, c.out) << c.option.toStdString();
+        EXPECT_EQ(settled(h), c.lines) << c.option.toStdString();
+        if (c.option == "--snooze-until-tomorrow") {
+            // 2026-12-19 08:59:09 UTC: 1134 whole minutes after 14:05:09.
+            EXPECT_EQ(snoozedUntil(), "(<int64 1797670749>,)");
         }
     }
 }
