@@ -171,7 +171,10 @@ QDBusMessage ApplicationBus::answerProperties(const QDBusMessage& message) {
     if (message.member() == "Set" && ours) {
         return message.createErrorReply(QDBusError::PropertyReadOnly, "SnoozedUntil is read-only");
     }
-    return message.createErrorReply(QDBusError::InvalidArgs, "no such property");
+    if (!ours) {
+        return message.createErrorReply(QDBusError::UnknownInterface, "no properties but " + busName + "'s");
+    }
+    return message.createErrorReply(QDBusError::UnknownProperty, "no property but SnoozedUntil");
 }
 
 QDBusMessage ApplicationBus::answer(const QDBusMessage& message) {

@@ -138,6 +138,14 @@ TEST_F(BusFixture, TheCommandLineSaysWhenTheSnoozeEndsAndWhenThereIsNone) {
             .out;
     };
     EXPECT_EQ(snoozedUntil(), "(<int64 0>,)");
+    Answer introspected = run("gdbus", {"introspect", "--session", "--dest", "dev.repbreak.RepBreak",
+                                        "--object-path", "/dev/repbreak/RepBreak"});
+    EXPECT_NE(introspected.out.find("readonly x SnoozedUntil"), std::string::npos) << introspected.out;
+    Answer other = run("gdbus", {"call", "--session", "--dest", "dev.repbreak.RepBreak", "--object-path",
+                                 "/dev/repbreak/RepBreak", "--method", "org.freedesktop.DBus.Properties.Get",
+                                 "dev.repbreak.RepBreak", "Nope"});
+    EXPECT_NE(other.error.find("org.freedesktop.DBus.Error.UnknownProperty"), std::string::npos)
+        << other.error;
     const QString repbreak = REPBREAK_EXECUTABLE;
     struct Case {
         QString option;
