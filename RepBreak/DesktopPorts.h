@@ -98,7 +98,7 @@ struct DesktopPorts {
     SessionBusLink notificationBus{"repbreak-notifications"};
     FreedesktopNotifications notifications{notificationBus, REPBREAK_DISPLAY_NAME,
                                            QString::fromStdString(bundleIdentifier)};
-    QtSettings settings{"RepBreak"};
+    QtSettings settings{"RepBreak", console};
     WorkoutDurationSetting workoutDuration{settings};
     QtShortTimeFormatter timeFormatter;
     AutostartEntry autostart;

@@ -16,20 +16,40 @@
 #include "RepBreak/shell/CommandLine.h"
 #include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/ShownTextTranslator.h"
+#include "platform/LocalTime.h"
 #include "platform/linux/dbus/ApplicationBus.h"
 
 namespace {
 
 constexpr const char* program = "repbreak";
 
+//! The end of the running instance's snooze as HH:MM, or nothing when it cannot be had.
+std::string runningSnoozeEnd() {
+    std::optional<Instant> end;
+    if (ApplicationBus::snoozeEnd(REPBREAK_BUNDLE_IDENTIFIER, end) != ApplicationBus::Delivery::done ||
+        !end) {
+        return {};
+    }
+    return LocalTime::format(*end, "%H:%M");
+}
+
 //! The running instance's answer to a command of the command line, as an exit code.
 int sendToRunningInstance(int argc, char** argv, const CommandLine::Command& command) {
     QCoreApplication core(argc, argv);
+    std::string action(command.option->action);
+    std::optional<Instant> end;
+    if (action == "resume" &&
+        ApplicationBus::snoozeEnd(REPBREAK_BUNDLE_IDENTIFIER, end) == ApplicationBus::Delivery::done &&
+        !end) {
+        std::cout << CommandLine::notSnoozed << std::endl;
+        return 0;
+    }
     std::string error;
-    switch (ApplicationBus::send(REPBREAK_BUNDLE_IDENTIFIER, std::string(command.option->action),
-                                 command.minutes, &error)) {
+    switch (ApplicationBus::send(REPBREAK_BUNDLE_IDENTIFIER, action, command.minutes, &error)) {
         case ApplicationBus::Delivery::done:
-            std::cout << CommandLine::doneText(command) << std::endl;
+            std::cout << CommandLine::doneText(command,
+                                               action == "snooze-until-tomorrow" ? runningSnoozeEnd() : "")
+                      << std::endl;
             return 0;
         case ApplicationBus::Delivery::notRunning:
             std::cerr << "Rep-Break is not running" << std::endl;
@@ -81,9 +101,12 @@ void nameApplication() {
 //! Takes the bus name for `delegate`'s actions; true when another instance holds it and was asked to show
 //! its trainer instead.
 bool handedOver(ApplicationBus& applicationBus, std::shared_ptr<AppDelegate>& delegate) {
-    auto claim = applicationBus.claim([&delegate](const std::string& action, std::optional<int> minutes) {
-        return delegate && delegate->activateAction(action, minutes);
-    });
+    auto claim = applicationBus.claim(
+        [&delegate](const std::string& action, std::optional<int> minutes) {
+            return delegate ? delegate->activateAction(action, minutes)
+                            : std::optional<std::string>("Rep-Break is still starting");
+        },
+        [&delegate] { return delegate ? delegate->snoozeEndTime() : std::nullopt; });
     if (claim != ApplicationBus::Claim::taken) {
         return false;
     }

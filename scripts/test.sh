@@ -3,7 +3,8 @@
 # the tests start their own X server, session bus and notification daemon where they need one.
 #
 #   scripts/test.sh          the suite (with the toolkit guard), the format and clang-tidy checks, the
-#                            suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then 30 s
+#                            suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the unit
+#                            and integration tests under clang's UndefinedBehaviorSanitizer, then 30 s
 #                            of each fuzz target
 #   scripts/test.sh --tsan   the unit, integration (service connection, bus, X11) and view tests under
 #                            ThreadSanitizer
@@ -12,6 +13,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build/test}
 asan_build=${ASAN_BUILD_DIR:-$top/build/asan}
 tsan_build=${TSAN_BUILD_DIR:-$top/build/tsan}
+ubsan_build=${UBSAN_BUILD_DIR:-$top/build/ubsan}
 mode=all
 case "${1:-}" in
   "") ;;
@@ -91,6 +93,25 @@ asan_suite() {
   return $status
 }
 
+# clang's UndefinedBehaviorSanitizer, with what GCC's lacks: a floating-point value cast to an integer
+# that cannot hold it (float-cast-overflow, which GCC leaves out of "undefined") and an implicit
+# conversion that cuts an integer. The unit and integration tests only: they reach the domain's
+# arithmetic and the adapters, and a third build of the whole desktop's runs would cost minutes more.
+ubsan_suite() {
+  # GCC's -Wshadow=local has no clang spelling; every other warning still stops the build.
+  CC=clang CXX=clang++ timed "the clang UBSan build" configure_and_build "$ubsan_build" \
+    -DCMAKE_C_FLAGS=-Wno-unknown-warning-option -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option \
+    -DREPBREAK_SANITIZE=undefined,float-cast-overflow,implicit-integer-truncation "${sanitizer_flags[@]}" ||
+    return 1
+  reset_sanitizer_reports "$ubsan_build" || return 1
+  local status=0
+  (cd "$ubsan_build" &&
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$ubsan_build/sanitizer-reports/ubsan" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration)$') || status=1
+  sanitizer_reports "$ubsan_build" || status=1
+  return $status
+}
+
 tsan_suite() {
   configure_and_build "$tsan_build" -DREPBREAK_SANITIZE=thread "${sanitizer_flags[@]}" || return 1
   reset_sanitizer_reports "$tsan_build" || return 1
@@ -116,5 +137,6 @@ status=0
 timed "the plain suite" plain_suite || status=1
 timed "the style checks" style_checks || status=1
 timed "the sanitized suite" asan_suite || status=1
+timed "the clang UBSan suite" ubsan_suite || status=1
 timed "the fuzz targets" "$top/scripts/fuzz.sh" 30 || status=1
 exit $status

@@ -421,6 +421,10 @@ Diese Desktop-Sitzung lässt Rep-Break weder dein Tippen noch das Ruhen deiner E
 <context>
     <name>WorkoutView</name>
     <message>
+        <source>%1s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
         <source>MICRO-WORKOUT</source>
         <translation>MIKRO-TRAINING</translation>
     </message>

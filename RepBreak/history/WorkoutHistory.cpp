@@ -138,7 +138,11 @@ void WorkoutHistory::record(WorkoutRecord entry) {
     entry.at = ports.mainLoop.now();
     entry.day = today();
     days.try_emplace(entry.day, HistoryDay{entry.day}).first->second.add(entry.outcome);
-    ports.store.append(entry);
-    ports.console.print("📊 [Rep-Break] Workout recorded: " + describe(entry));
+    // Said once the store answers: a write that failed (a full disk) is not reported as kept.
+    ports.store.append(
+        entry, whileAlive(weak_from_this(), [text = describe(entry)](WorkoutHistory& self, bool kept) {
+            self.ports.console.print(kept ? "📊 [Rep-Break] Workout recorded: " + text
+                                          : "\u26A0\uFE0F [Rep-Break] Workout not recorded: " + text);
+        }));
     refresh();
 }

@@ -1,5 +1,6 @@
 #include "RepBreak/shell/AppDelegate.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
+#include "RepBreak/shell/CommandLine.h"
 #include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/shell/QuietMonitor.h"
 #include "RepBreak/shell/SnoozeCalendar.h"
@@ -504,8 +506,9 @@ void AppDelegate::hidePanel() {
 }
 
 void AppDelegate::snooze(int minutes) {
-    Seconds length(minutes * 60.0);
-    snoozeUntil(ports.mainLoop.now() + std::chrono::duration_cast<Instant::duration>(length));
+    // In whole minutes, bounded, so that no length anyone asks for can overflow the clock's arithmetic.
+    std::chrono::minutes length(std::clamp(minutes, 1, CommandLine::maximumMinutes));
+    snoozeUntil(ports.mainLoop.now() + length);
 }
 
 void AppDelegate::snoozeUntil(Instant end) {
@@ -567,7 +570,7 @@ void AppDelegate::quitApp() {
     ports.application.terminate();
 }
 
-bool AppDelegate::activateAction(const std::string& name, std::optional<int> minutes) {
+std::optional<std::string> AppDelegate::activateAction(const std::string& name, std::optional<int> minutes) {
     using Action = void (*)(AppDelegate&, int);
     static constexpr std::pair<std::string_view, Action> actions[] = {
         {"show-trainer", [](AppDelegate& self, int) { self.showPanel(); }},
@@ -582,15 +585,18 @@ bool AppDelegate::activateAction(const std::string& name, std::optional<int> min
             continue;
         }
         bool needsMinutes = known == "snooze";
-        if (needsMinutes && (!minutes || *minutes < 1)) {
-            return false;
+        if (needsMinutes && (!minutes || *minutes < 1 || *minutes > CommandLine::maximumMinutes)) {
+            return "snooze takes the minutes, from 1 to " + std::to_string(CommandLine::maximumMinutes);
+        }
+        if (!needsMinutes && minutes) {
+            return name + " takes no parameter";
         }
         std::string shown = needsMinutes ? name + " " + std::to_string(*minutes) : name;
         ports.console.print("\U0001F4E8 [Rep-Break] Action from another process: " + shown);
         action(*this, minutes.value_or(0));
-        return true;
+        return std::nullopt;
     }
-    return false;
+    return "no such action: " + name;
 }
 
 void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {

@@ -108,8 +108,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void snooze(int minutes);
     void setWorkoutDuration(int tag);
     void quitApp();
-    //! An action another process asked for (the command line, a launcher); false for an unknown one.
-    bool activateAction(const std::string& name, std::optional<int> minutes);
+    //! An action another process asked for (the command line, a launcher); why it is refused, if it is: an
+    //! unknown one, minutes for an action without, or snooze's minutes missing or out of range.
+    std::optional<std::string> activateAction(const std::string& name, std::optional<int> minutes);
     //! The user chose one of the workout notification's actions.
     void notificationActionInvoked(const std::string& identifier, const std::string& key);
     //! The settings window's stored duration moved: the detector follows it, as does the menu.

@@ -23,7 +23,7 @@ constexpr std::array optionTable{
     Option{"--snooze", Kind::remote, "snooze", Argument::minutes, "snooze for MINUTES minutes",
            "Rep-Break: snoozed for {} minutes"},
     Option{"--snooze-until-tomorrow", Kind::remote, "snooze-until-tomorrow", Argument::none,
-           "snooze until 09:00 tomorrow", "Rep-Break: snoozed until 09:00 tomorrow"},
+           "snooze until 09:00 tomorrow", "Rep-Break: snoozed until {end} tomorrow"},
     Option{"--resume", Kind::remote, "resume", Argument::none, "end the snooze", "Rep-Break: resumed"},
     Option{"--quit", Kind::remote, "quit", Argument::none, "quit the running instance",
            "Rep-Break: quitting"},
@@ -125,13 +125,17 @@ std::string CommandLine::help(std::string_view program) {
     return text;
 }
 
-std::string CommandLine::doneText(const Command& command) {
+std::string CommandLine::doneText(const Command& command, const std::string& snoozeEnd) {
     if (!command.option) {
         return {};
     }
     std::string text(command.option->done);
     if (auto mark = text.find("{}"); mark != std::string::npos) {
         text.replace(mark, 2, std::to_string(command.minutes.value_or(0)));
+    }
+    // The snooze ends at the minute before 09:00 plus the seconds of the moment it began.
+    if (auto mark = text.find("{end}"); mark != std::string::npos) {
+        text.replace(mark, snoozeEnd.empty() ? 6 : 5, snoozeEnd);
     }
     return text;
 }

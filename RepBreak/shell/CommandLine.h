@@ -39,12 +39,15 @@ class CommandLine {
     };
 
     static constexpr int maximumMinutes = 7 * 24 * 60;
+    //! What --resume prints, with exit status 0, when nothing was snoozed: the state asked for holds.
+    static constexpr std::string_view notSnoozed = "Rep-Break: not snoozed";
 
     static std::span<const Option> options();
     //! The arguments after the program's name.
     static Command parse(const std::vector<std::string>& arguments);
     static std::string usage(std::string_view program);
     static std::string help(std::string_view program);
-    //! The text printed once the running instance took the command's action.
-    static std::string doneText(const Command& command);
+    //! The text printed once the running instance took the command's action; `snoozeEnd` (HH:MM) is the
+    //! end of the snooze it set, where the text tells it.
+    static std::string doneText(const Command& command, const std::string& snoozeEnd = {});
 };

@@ -39,7 +39,7 @@ void BM_AppendOnTheMainThread(benchmark::State& state) {
         store.open([](auto) {}, [] {});
         WorkoutRecord record = sample();
         for (auto _ : state) {
-            store.append(record);
+            store.append(record, [](bool) {});
         }
     }
     std::filesystem::remove_all(folder);

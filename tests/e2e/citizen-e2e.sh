@@ -118,6 +118,12 @@ wait_for 5 logged "☀️ [Rep-Break] Resumed from snooze" || fail "not resumed"
 gdbus call --session --dest dev.repbreak.RepBreak --object-path /dev/repbreak/RepBreak \
   --method org.freedesktop.Application.ActivateAction snooze '[<30>]' '{}' >/dev/null || fail "gdbus snooze"
 wait_for 5 logged "📨 [Rep-Break] Action from another process: snooze 30" || fail "gdbus snooze not taken"
+for wrong in '[<"30">]' '[<1000000000>]'; do
+  gdbus call --session --dest dev.repbreak.RepBreak --object-path /dev/repbreak/RepBreak \
+    --method org.freedesktop.Application.ActivateAction snooze "$wrong" '{}' >/dev/null 2>"$work/e" \
+    && fail "gdbus snooze $wrong was taken"
+  grep -q "org.freedesktop.DBus.Error.InvalidArgs" "$work/e" || fail "gdbus snooze $wrong: $(cat "$work/e")"
+done
 [[ $("$repbreak" --snooze 5) == "Rep-Break: snoozed for 5 minutes" ]] || fail "--snooze 5"
 # The launcher's right-click "Snooze 1 Hour" runs its action's Exec line.
 entry=$work/prefix/share/applications/dev.repbreak.RepBreak.desktop
@@ -125,6 +131,11 @@ grep -qx "Actions=show-trainer;snooze-1-hour;" "$entry" || fail "no actions in t
 exec_line=$(awk '/^\[Desktop Action snooze-1-hour\]/ {found=1} found && /^Exec=/ {sub(/^Exec=/, ""); print; exit}' "$entry")
 [[ $($exec_line) == "Rep-Break: snoozed for 60 minutes" ]] || fail "the launcher's Snooze 1 Hour: $exec_line"
 [[ $("$repbreak" --resume) == "Rep-Break: resumed" ]] || fail "--resume"
+out=$("$repbreak" --resume); code=$?
+[[ $code == 0 && $out == "Rep-Break: not snoozed" ]] || fail "--resume with nothing snoozed: exit $code, $out"
+# The end is the whole minutes up to 09:00 from now: 08:59 and the seconds of now.
+[[ $("$repbreak" --snooze-until-tomorrow) == "Rep-Break: snoozed until 08:59 tomorrow" ]] || fail "--snooze-until-tomorrow"
+[[ $("$repbreak" --resume) == "Rep-Break: resumed" ]] || fail "--resume after --snooze-until-tomorrow"
 
 # --- Quiet while dunst is paused: the wait and the workout run and log, nothing pops up or notifies.
 # Quiet is watched in an AI tool, where waits happen: the restarted app is back in kitty first.

@@ -5,8 +5,9 @@
 #                     Return, the menu opened again after each; the log line of each; alive until Quit,
 #                     then exit code 0
 #   late-tray         the tray starts after RepBreak: the icon is added then, embedded in the tray
-#   read-only-settings, broken-settings
-#                     ~/.config/RepBreak is read-only, or a file: said in the log and in the settings window
+#   read-only-settings, broken-settings, fifo-settings
+#                     ~/.config/RepBreak is read-only, or a file, or RepBreak.ini a FIFO (refused, never
+#                     opened): said in the log and in the settings window
 #   memcheck          RepBreak under Valgrind: choices that rebuild the menu, by mouse and by keyboard,
 #                     touch no freed memory (Qt is not built with AddressSanitizer, so only this sees
 #                     its own accesses)
@@ -239,11 +240,18 @@ case $case in
     measure_rows
     choose_and_expect mouse Auto-Respond "45 seconds" "⏱ [Rep-Break] Workout trigger set to 45 seconds"
     ;;
-  read-only-settings | broken-settings)
+  read-only-settings | broken-settings | fifo-settings)
     folder=$XDG_CONFIG_HOME/RepBreak
     if [[ $case == broken-settings ]]; then
       printf 'not a folder\n' >"$folder"
       start_app
+    elif [[ $case == fifo-settings ]]; then
+      mkdir -p "$folder" && mkfifo "$folder/RepBreak.ini"
+      start_app
+      refused="⚠️ [Rep-Break] Settings file $folder/RepBreak.ini is a FIFO, not a regular file: not read or written"
+      [[ $(count "$refused") -eq 1 ]] || fail "no single line \"$refused\""
+      # It owns its bus name and answers on it.
+      [[ $(timeout 10 "$work/prefix/bin/repbreak" --show) == "Rep-Break: showing the trainer" ]] || fail "--show"
     elif [[ $(id -u) -eq 0 ]]; then
       mkdir -p "$folder" && printf '[General]\nworkoutDuration=45\n' >"$folder/RepBreak.ini"
       # Permissions do not stop root: a read-only mount, in a mount namespace of the application's own.
@@ -272,10 +280,17 @@ case $case in
     [[ $(count "$line") -eq 1 ]] || fail "the line was repeated"
     if [[ $case == broken-settings ]]; then
       [[ $(cat "$folder") == "not a folder" ]] || fail "the file in the folder's place changed"
+    elif [[ $case == fifo-settings ]]; then
+      [[ -p $folder/RepBreak.ini ]] || fail "the FIFO was replaced"
     else
       grep -q '^workoutDuration=45$' "$folder/RepBreak.ini" || fail "the read-only file changed"
     fi
     alive || fail "RepBreak died"
+    if [[ $case == fifo-settings ]]; then
+      kill -TERM "$app_pid"
+      timeout 10 tail --pid="$app_pid" -f /dev/null || fail "SIGTERM did not end RepBreak"
+      app_pid=
+    fi
     ;;
   memcheck)
     command -v valgrind >/dev/null || fail "valgrind is missing (see scripts/packages/shell.txt)"
@@ -295,6 +310,6 @@ case $case in
       fail "memory used after it was freed"
     fi
     ;;
-  *) echo "usage: $0 <build-dir> mouse|keyboard|late-tray|read-only-settings|broken-settings|memcheck" >&2; exit 2 ;;
+  *) echo "usage: $0 <build-dir> mouse|keyboard|late-tray|read-only-settings|broken-settings|fifo-settings|memcheck" >&2; exit 2 ;;
 esac
 echo "tray e2e ($case): passed; screenshots in $shots"

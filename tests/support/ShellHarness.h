@@ -50,11 +50,13 @@ struct ShellHarness {
         bundle.resources["help/input-access.html"] = "file:///prefix/share/repbreak/help/input-access.html";
     }
 
+    AppDelegate::Ports ports() {
+        return {loop,         console,        application, trust,    statusBar,     notifications, alerts,
+                bundle,       workspace,      input,       settings, timeFormatter, windows,       screens,
+                trainerViews, processMonitor, random,      nullptr,  quiet,         activeWindow};
+    }
     std::shared_ptr<AppDelegate> makeDelegate() {
-        delegate = AppDelegate::create({loop,           console,       application, trust,     statusBar,
-                                        notifications,  alerts,        bundle,      workspace, input,
-                                        settings,       timeFormatter, windows,     screens,   trainerViews,
-                                        processMonitor, random,        nullptr,     quiet,     activeWindow});
+        delegate = AppDelegate::create(ports());
         return delegate;
     }
     //! A launched delegate with the launch output taken away.

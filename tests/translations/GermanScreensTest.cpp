@@ -155,6 +155,8 @@ TEST(GermanScreens, WorkoutForEveryExercise) {
                       16,
                   260);
     }
+    // The card's length as the other German texts write seconds ("Training nach (30 s)").
+    EXPECT_EQ(WorkoutView::durationText(30).toStdString(), "30 s");
     f.click("chip.Eye Care");
     expectNothingClipped(f.view->workoutView(), "ready");
     save(f.view.get(), "workout-ready");

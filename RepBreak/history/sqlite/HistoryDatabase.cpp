@@ -4,6 +4,8 @@
 #include <chrono>
 #include <sqlite3.h>
 
+#include "platform/FileKind.h"
+
 namespace {
 
 // Step i takes the schema from version i to i + 1. Later versions append steps; none is ever edited.
@@ -52,6 +54,13 @@ class Statement {
 
 std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const std::string& path, Access access,
                                                        std::string& error) {
+    // SQLite would open a FIFO and wait for a writer in its first read, or read a device as a database.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        if (auto kind = FileKind::otherThanRegular(path + suffix)) {
+            error = (*suffix ? path + suffix + " is " : std::string()) + *kind + ", not a regular file";
+            return nullptr;
+        }
+    }
     int flags =
         access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3* handle = nullptr;

@@ -109,11 +109,13 @@ void SQLiteHistoryStore::open(Loaded loaded, Lost lost) {
     });
 }
 
-void SQLiteHistoryStore::append(const WorkoutRecord& record) {
-    enqueue([this, record] {
+void SQLiteHistoryStore::append(const WorkoutRecord& record, Written written) {
+    enqueue([this, record, written = std::move(written)] {
         std::string error;
-        if (!failed && database && !database->insert(record, error)) {
+        bool kept = !failed && database && database->insert(record, error);
+        if (!failed && !kept) {
             fail(error);
         }
+        ports.mainLoop.post([written, kept] { written(kept); });
     });
 }

@@ -29,7 +29,7 @@ class SQLiteHistoryStore final : public WorkoutHistoryStore {
     ~SQLiteHistoryStore() override;
 
     void open(Loaded loaded, Lost lost) override;
-    void append(const WorkoutRecord& record) override;
+    void append(const WorkoutRecord& record, Written written) override;
 
   private:
     using Job = std::function<void()>;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/history/views/HistoryView.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
@@ -35,6 +36,12 @@ void RepBreakApp::openSettings() {
         if (history) {
             settingsView->addSection(new HistoryView(history->summary));
         }
+        settingsView->followRunningDuration([weak = std::weak_ptr<AppDelegate>(appDelegate)] {
+            auto delegate = weak.lock();
+            return delegate && delegate->vibeDetector()
+                       ? std::optional<double>(delegate->vibeDetector()->workoutTriggerDuration)
+                       : std::nullopt;
+        });
     }
     settingsView->present();
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -68,10 +70,7 @@ QGroupBox* SettingsView::workoutSection() {
     layout->addWidget(durationLabel);
     layout->addWidget(durationSlider);
 
-    double stored = setting.value();
-    durationSlider->setValue(static_cast<int>(
-        std::lround((stored - WorkoutDurationSetting::minimum) / WorkoutDurationSetting::step)));
-    showValue(stored);
+    showDuration(setting.value());
     QObject::connect(durationSlider, &QSlider::valueChanged, this, [this](int position) {
         double seconds = WorkoutDurationSetting::minimum + position * WorkoutDurationSetting::step;
         this->setting.setValue(seconds);
@@ -121,12 +120,38 @@ QGroupBox* SettingsView::aboutSection() {
     return about;
 }
 
+void SettingsView::followRunningDuration(std::function<std::optional<double>()> running) {
+    runningDuration = std::move(running);
+    showRunningDuration();
+}
+
+void SettingsView::showDuration(double seconds) {
+    QSignalBlocker quiet(durationSlider);
+    durationSlider->setValue(static_cast<int>(
+        std::lround((seconds - WorkoutDurationSetting::minimum) / WorkoutDurationSetting::step)));
+    showValue(seconds);
+}
+
+void SettingsView::showRunningDuration() {
+    std::optional<double> running = runningDuration ? runningDuration() : std::nullopt;
+    showDuration(running.value_or(setting.value()));
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    // The menu may have changed the duration while the window was open behind another.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        showRunningDuration();
+    }
+    QWidget::changeEvent(event);
+}
+
 void SettingsView::addSection(QWidget* section) {
     // Above "About", the note and the closing stretch.
     form->insertWidget(form->count() - 3, section);
 }
 
 void SettingsView::present() {
+    showRunningDuration();
     adjustSize();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {

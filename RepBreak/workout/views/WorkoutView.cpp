@@ -94,7 +94,7 @@ double paintInstructions(QPainter& p, const QRect& r, double y, const CardFonts&
 void paintDuration(QPainter& p, const QRect& r, double y, const CardFonts& fonts, const Exercise& exercise,
                    Symbols& symbols) {
     QColor rowColor = Palette::withOpacity(Palette::accentCyan(), 0.8);
-    QString durationText = QString::number(exercise.duration) + "s";
+    QString durationText = WorkoutView::durationText(exercise.duration);
     double textWidth = QFontMetricsF(fonts.duration).horizontalAdvance(durationText);
     double left = (r.width() - (9 + 4 + textWidth)) / 2;
     symbols.draw(p, QRectF(left, y + (fonts.durationHeight - 9) / 2, 9, 9), "clock", 9, rowColor);
@@ -114,6 +114,10 @@ void paintCard(QPainter& p, const QRect& r, const CardFonts& fonts, const Exerci
 }
 
 }  // namespace
+
+QString WorkoutView::durationText(std::int64_t seconds) {
+    return tr("%1s").arg(seconds);
+}
 
 QColor WorkoutView::categoryColor(ExerciseCategory category) {
     switch (category) {

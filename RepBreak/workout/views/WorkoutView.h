@@ -36,6 +36,8 @@ class WorkoutView : public QWidget {
     double ringFraction() const;
     //! The colour of everything category-specific on this screen.
     static QColor categoryColor(ExerciseCategory category);
+    //! An exercise's length on its card, "30s" (German "30 s").
+    static QString durationText(std::int64_t seconds);
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -184,13 +184,13 @@ TEST(Actions, EachNamedActionRunsAndIsLogged) {
     for (const auto& c : cases) {
         CitizenHarness h;
         h.launch();
-        EXPECT_TRUE(h.delegate->activateAction(c.name, c.minutes)) << c.name;
+        EXPECT_EQ(h.delegate->activateAction(c.name, c.minutes), std::nullopt) << c.name;
         EXPECT_EQ(h.settle(), c.lines) << c.name;
     }
     CitizenHarness h;
     h.launch();
-    EXPECT_FALSE(h.delegate->activateAction("snooze", std::nullopt));
-    EXPECT_FALSE(h.delegate->activateAction("format-disk", std::nullopt));
+    EXPECT_NE(h.delegate->activateAction("snooze", std::nullopt), std::nullopt);
+    EXPECT_NE(h.delegate->activateAction("format-disk", std::nullopt), std::nullopt);
     EXPECT_EQ(h.settle(), Lines{});
 }
 

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,17 @@ TEST(Snooze, AShorterSnoozeReplacesTheLongerOne) {
     EXPECT_EQ(h.console.take(), Lines{"\u2600\uFE0F [Rep-Break] Resumed from snooze"});
     h.loop.advance(hours(1));
     EXPECT_EQ(h.console.take(), Lines{});
+}
+
+TEST(Snooze, ALengthBeyondAWeekIsAWeek) {
+    for (int length : {10081, 1000000000, std::numeric_limits<int>::max()}) {
+        ShellHarness h;
+        auto delegate = h.launch();
+        Instant start = h.loop.now();
+        delegate->snooze(length);
+        EXPECT_EQ(delegate->snoozeEndTime(), start + hours(7 * 24)) << length;
+        EXPECT_EQ(h.console.take(), Lines{"😴 [Rep-Break] Snoozed until 14:05"}) << length;
+    }
 }
 
 TEST(Snooze, EndsAtItsWallClockTimeAcrossASuspend) {

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -6,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/history/sqlite/HistoryDatabase.h"
 #include "RepBreak/history/sqlite/SQLiteHistoryStore.h"
 #include "RepBreak/history/sqlite/StatsCommand.h"
@@ -44,6 +47,7 @@ struct StoreRun {
     std::optional<std::vector<HistoryDay>> loaded;
     bool lost = false;
     Lines printed;
+    std::vector<bool> kept;
 };
 
 StoreRun runStore(const std::string& path, const std::vector<WorkoutRecord>& records) {
@@ -63,7 +67,7 @@ StoreRun runStore(const std::string& path, const std::vector<WorkoutRecord>& rec
                 answered = true;
             });
         for (auto& r : records) {
-            store.append(r);
+            store.append(r, [&run](bool kept) { run.kept.push_back(kept); });
         }
         for (int i = 0; i < 5000 && !answered; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -104,6 +108,7 @@ TEST(SQLiteHistoryStore, KeepsRecordsAcrossRestartsInANewFolder) {
                                      record("2026-12-18", WorkoutOutcome::unanswered)});
     EXPECT_EQ(first.loaded, std::vector<HistoryDay>{});
     EXPECT_TRUE(first.printed.empty());
+    EXPECT_EQ(first.kept, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(std::filesystem::status(dir.path / "data/RepBreak").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
 
@@ -151,6 +156,7 @@ TEST(SQLiteHistoryStore, AFileItCannotUseGivesOneLineAndStaysAsItWas) {
         StoreRun run = runStore(path, {record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls")});
         EXPECT_TRUE(run.lost) << c.name;
         EXPECT_EQ(run.printed, Lines{unavailable(path, c.reason)}) << c.name;
+        EXPECT_EQ(run.kept, std::vector<bool>{false}) << c.name;
         EXPECT_EQ(contents(path), before) << c.name;
     }
 }
@@ -197,6 +203,88 @@ TEST(SQLiteHistoryStore, AReadOnlyFolderOrFileGivesOneLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "locked/RepBreak"));
     EXPECT_EQ(contents(existing), before);
     ::chmod((dir.path / "locked").c_str(), 0755);
+}
+
+// The kernel refuses every write past the limit (EFBIG), as a full disk refuses them (ENOSPC): a real
+// failure of the write, the same on each run, where SQLite says "disk I/O error". SIGXFSZ, which would end
+// the process, is ignored meanwhile.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST(SQLiteHistoryStore, AWriteTheDiskRefusesIsLoggedAsNotRecorded) {
+    TempDir dir;
+    std::string path = (dir.path / "history.sqlite").string();
+    runStore(path, {record("2026-12-17", WorkoutOutcome::declined)});
+    std::string before = contents(path);
+
+    VirtualMainLoop loop;
+    RecordingConsole console;
+    {
+        SQLiteHistoryStore store({loop, console}, path);
+        auto history = WorkoutHistory::create({loop, console, store});
+        history->open();
+        auto settle = [&](std::size_t lines) {
+            for (int i = 0; i < 5000 && console.entries().size() < lines; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                loop.runPosted();
+            }
+        };
+        settle(1);
+        FileSizeLimit full(1024);  // below the file's size: the journal's first page cannot be written
+        history->promptDeclined();
+        settle(3);
+    }
+    loop.runPosted();
+    EXPECT_EQ(console.take(), (Lines{"📊 [Rep-Break] History loaded: 0 completed today, streak 0 days",
+                                     unavailable(path, "disk I/O error"),
+                                     "\u26A0\uFE0F [Rep-Break] Workout not recorded: declined"}));
+    EXPECT_EQ(contents(path), before);
+}
+
+// SQLite would wait for ever on a FIFO in its first read (in the store's thread, and so at quit; in
+// --stats at once), and read a device as a database.
+TEST(SQLiteHistoryStore, AFifoOrADeviceIsRefusedWithOneLineAndLeftAsItIs) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& path)> prepare;
+        std::string reason;
+        std::string left;  // the FIFO's or the link's path, which must stay one
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, "a FIFO, not a regular file",
+         ""},
+        {"device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "a character device, not a regular file", ""},
+        {"journal", [](const std::string& path) { ::mkfifo((path + "-journal").c_str(), 0600); },
+         "-journal is a FIFO, not a regular file", "-journal"},
+    };
+    for (const Case& c : cases) {
+        std::string path = (dir.path / (c.name + ".sqlite")).string();
+        c.prepare(path);
+        std::string reason = c.left.empty() ? c.reason : path + c.reason;
+        StoreRun run = runStore(path, {record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls")});
+        EXPECT_TRUE(run.lost) << c.name;
+        EXPECT_EQ(run.printed, Lines{unavailable(path, reason)}) << c.name;
+        std::string error;
+        EXPECT_EQ(HistoryDatabase::open(path, HistoryDatabase::Access::readOnly, error), nullptr) << c.name;
+        EXPECT_EQ(error, reason) << c.name;
+        EXPECT_NE(std::filesystem::symlink_status(path + c.left).type(), std::filesystem::file_type::regular)
+            << c.name;
+    }
 }
 
 TEST(StatsCommand, PrintsTheLastTwoWeeksAsATableAndAsJson) {

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "RepBreak/shell/AutostartEntry.h"
+#include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/SettingsView.h"
 #include "platform/testing/FakeSettings.h"
+#include "tests/support/ShellHarness.h"
 
 namespace {
 
@@ -80,6 +82,46 @@ TEST_F(SettingsWindow, GrowsForTextsAsLongAsGermanOnes) {
     EXPECT_GT(view->width(), before.width());
     expectNothingClipped(*view);
     save("long-texts");
+}
+
+// The menu's choice is in force until the next start: the window shows it, and stores nothing for it.
+TEST_F(SettingsWindow, ShowsTheDurationInForce) {
+    double running = 15;
+    view->followRunningDuration([&running] { return std::optional<double>(running); });
+    view->close();
+    view->present();
+    auto label = [](const char* seconds) {
+        return SettingsView::tr("Trigger after: %1s of waiting").arg(seconds).toStdString();
+    };
+    EXPECT_EQ(view->slider()->value(), 0);
+    EXPECT_EQ(view->label()->text().toStdString(), label("15"));
+    running = 90;
+    view->present();
+    EXPECT_EQ(view->slider()->value(), 5);
+    EXPECT_EQ(view->label()->text().toStdString(), label("90"));
+    EXPECT_FALSE(settings.values.contains("workoutDuration"));
+    view->slider()->setValue(1);
+    EXPECT_EQ(settings.values.at("workoutDuration"), "30.0");
+    EXPECT_EQ(view->label()->text().toStdString(), label("30"));
+}
+
+// As the application opens it: after the menu's 15 seconds, the window shows 15.
+TEST(SettingsFromTheMenu, TheWindowShowsTheMenusChoice) {
+    ShellHarness h;
+    WorkoutDurationSetting stored{h.settings};
+    RepBreakApp app(h.ports(), stored);
+    app.delegate()->applicationDidFinishLaunching();
+    app.delegate()->setWorkoutDuration(15);
+    app.openSettings();
+    SettingsView* view = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        view = view ? view : dynamic_cast<SettingsView*>(window);
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->label()->text().toStdString(),
+              SettingsView::tr("Trigger after: %1s of waiting").arg("15").toStdString());
+    EXPECT_EQ(stored.value(), 30.0);
+    app.delegate()->applicationWillTerminate();
 }
 
 TEST_F(SettingsWindow, TheSwitchWritesTheAutostartEntry) {
