@@ -8,6 +8,9 @@
 #                            of each fuzz target
 #   scripts/test.sh --tsan   the unit, integration (service connection, bus, X11) and view tests under
 #                            ThreadSanitizer
+#   scripts/test.sh --quick  the plain build, the unit tests, clang-format over the C++ files changed since the
+#                            last commit (or since QUICK_BASE, a commit, when set), clang-tidy over the units
+#                            whose inputs changed since they last passed
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build/test}
@@ -18,7 +21,8 @@ mode=all
 case "${1:-}" in
   "") ;;
   --tsan) mode=tsan ;;
-  *) echo "usage: $0 [--tsan]" >&2; exit 2 ;;
+  --quick) mode=quick ;;
+  *) echo "usage: $0 [--tsan | --quick]" >&2; exit 2 ;;
 esac
 
 "$top/scripts/install-deps.sh"
@@ -127,8 +131,30 @@ tsan_suite() {
   return $status
 }
 
+# The C++ files that differ from QUICK_BASE (default: the last commit), untracked ones included.
+changed_cpp_files() {
+  (cd "$top" && { git diff --name-only "${QUICK_BASE:-HEAD}" -- && git ls-files --others --exclude-standard; } |
+    grep -E '\.(cpp|h)$' | sort -u | while read -r file; do [ -f "$file" ] && echo "$top/$file"; done)
+}
+
+quick_suite() {
+  timed "the plain build" configure_and_build "$build" || return 1
+  (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^unit$') || return 1
+  # clang-tidy's pass cache already limits it to the units whose inputs changed.
+  local files
+  mapfile -t files < <(changed_cpp_files)
+  if [ ${#files[@]} -gt 0 ]; then
+    clang-format --dry-run --Werror "${files[@]}" || return 1
+  fi
+  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/"
+}
+
 if [ "$mode" = tsan ]; then
   tsan_suite
+  exit
+fi
+if [ "$mode" = quick ]; then
+  timed "the quick run" quick_suite
   exit
 fi
 

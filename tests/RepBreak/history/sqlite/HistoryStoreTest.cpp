@@ -348,3 +348,30 @@ TEST(HistoryDatabase, DefaultPathFollowsXdg) {
 }
 
 }  // namespace
+
+// A refused insert must leave no transaction open behind it, or every later write fails too.
+TEST(HistoryDatabase, AFailedInsertLeavesLaterInsertsWorking) {
+    TempDir dir;
+    std::string path = (dir.path / "history.sqlite").string();
+    std::string error;
+    auto db = HistoryDatabase::open(path, HistoryDatabase::Access::readWrite, error);
+    ASSERT_TRUE(db) << error;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(raw,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON workouts WHEN NEW.exercise = 'Refused' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_FALSE(db->insert(record("2026-12-19", WorkoutOutcome::completed, "Refused"), error));
+    EXPECT_EQ(error, "refused");
+    ASSERT_TRUE(db->insert(record("2026-12-19", WorkoutOutcome::completed, "Squats"), error)) << error;
+    auto records = db->records(error);
+    ASSERT_TRUE(records) << error;
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ(records->front().exercise, "Squats");
+}
