@@ -18,6 +18,7 @@
 #include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/LocalTime.h"
 #include "platform/linux/dbus/ApplicationBus.h"
+#include "platform/linux/dbus/InstanceHandOver.h"
 
 namespace {
 
@@ -101,21 +102,13 @@ void nameApplication() {
 //! Takes the bus name for `delegate`'s actions; true when another instance holds it and was asked to show
 //! its trainer instead.
 bool handedOver(ApplicationBus& applicationBus, std::shared_ptr<AppDelegate>& delegate) {
-    auto claim = applicationBus.claim(
+    return InstanceHandOver::handedOver(
+        applicationBus, REPBREAK_BUNDLE_IDENTIFIER,
         [&delegate](const std::string& action, std::optional<int> minutes) {
             return delegate ? delegate->activateAction(action, minutes)
                             : std::optional<std::string>("Rep-Break is still starting");
         },
-        [&delegate] { return delegate ? delegate->snoozeEndTime() : std::nullopt; });
-    if (claim != ApplicationBus::Claim::taken) {
-        return false;
-    }
-    bool shown = ApplicationBus::send(REPBREAK_BUNDLE_IDENTIFIER, "show-trainer", std::nullopt) ==
-                 ApplicationBus::Delivery::done;
-    std::cout << (shown ? "Rep-Break is already running: showing its trainer"
-                        : "Rep-Break is already running")
-              << std::endl;
-    return true;
+        [&delegate] { return delegate ? delegate->snoozeEndTime() : std::nullopt; }, std::cout);
 }
 
 //! Loads the catalogue of the user's language, if there is one; English is in the sources.

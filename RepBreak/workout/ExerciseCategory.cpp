@@ -1,15 +1,17 @@
 #include "RepBreak/workout/ExerciseCategory.h"
 
+#include "RepBreak/workout/ShownText.h"
+
 std::string_view rawValue(ExerciseCategory category) {
     switch (category) {
         case ExerciseCategory::stretch:
-            return "Stretch";
+            return shownText("RepBreak", "Stretch");
         case ExerciseCategory::strength:
-            return "Strength";
+            return shownText("RepBreak", "Strength");
         case ExerciseCategory::eyeCare:
-            return "Eye Care";
+            return shownText("RepBreak", "Eye Care");
         case ExerciseCategory::posture:
-            return "Posture";
+            return shownText("RepBreak", "Posture");
     }
     return {};
 }

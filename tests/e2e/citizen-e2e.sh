@@ -58,7 +58,7 @@ find_icon
 icon_shot icon-active
 
 # --- One instance: a second start shows the running one's trainer and exits.
-out=$("$repbreak" 2>&1); code=$?
+out=$(timeout -k 5 20 "$repbreak" 2>&1); code=$?
 [[ $code == 0 && $out == "Rep-Break is already running: showing its trainer" ]] || fail "second start: $code $out"
 wait_for 5 logged "📨 [Rep-Break] Action from another process: show-trainer" || fail "the second start reached nobody"
 [[ $(pgrep -c -x repbreak) == 1 ]] || fail "two instances run"

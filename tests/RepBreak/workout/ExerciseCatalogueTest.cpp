@@ -13,44 +13,6 @@ namespace {
 using Row = std::tuple<ExerciseCategory, std::string, std::string, std::int64_t, std::string>;
 using C = ExerciseCategory;
 
-const std::vector<Row> expected = {
-    {C::stretch, "Chest Opener", "Clasp hands behind back, lift arms, open chest. Hold 15s.", 20,
-     "figure.arms.open"},
-    {C::stretch, "Neck Rolls", "Slowly roll your head in a circle. 5 times each direction.", 20,
-     "arrow.triangle.2.circlepath"},
-    {C::stretch, "Shoulder Shrugs", "Raise shoulders to ears, hold 3s, release. Repeat 5 times.", 20,
-     "arrow.up.and.down"},
-    {C::stretch, "Wrist Circles", "Rotate wrists slowly. 10 circles each direction.", 15, "rotate.3d"},
-    {C::stretch, "Hip Flexor Stretch", "Step forward into lunge, push hips forward. Hold 15s each side.", 30,
-     "figure.cooldown"},
-    {C::strength, "Chair Squats", "Stand up from chair, sit back down slowly. 10 reps.", 30, "figure.stand"},
-    {C::strength, "Calf Raises", "Rise onto toes, hold 2s, lower. 15 reps.", 25, "figure.walk"},
-    {C::strength, "Desk Push-Ups", "Hands on desk, do 10 push-ups at an angle.", 25,
-     "figure.strengthtraining.traditional"},
-    {C::strength, "Wall Sits", "Back against wall, slide down to 90\xC2\xB0 knee bend. Hold 30s.", 35,
-     "figure.stand"},
-    {C::strength, "Tricep Dips", "Hands on chair edge, lower body, push back up. 10 reps.", 30,
-     "figure.strengthtraining.functional"},
-    {C::eyeCare, "20-20-20 Rule", "Look at something 20 feet away for 20 seconds.", 20, "eye"},
-    {C::eyeCare, "Eye Circles", "Roll eyes slowly in circles. 5 times each direction.", 15, "circle.dashed"},
-    {C::eyeCare, "Palming", "Cup warm palms over closed eyes. Breathe deeply for 20s.", 25,
-     "hand.raised.fill"},
-    {C::eyeCare, "Focus Shifts", "Focus on finger close to face, then far object. Repeat 10x.", 20,
-     "eye.trianglebadge.exclamationmark"},
-    {C::eyeCare, "Blinking Breaks", "Blink rapidly 20 times, then close eyes and relax for 10s.", 15,
-     "eye.slash"},
-    {C::posture, "Wall Angels", "Back against wall, slide arms up and down like snow angel. 10 reps.", 30,
-     "figure.wave"},
-    {C::posture, "Chin Tucks", "Pull chin back, creating a double chin. Hold 5s. 8 reps.", 25,
-     "face.smiling"},
-    {C::posture, "Thoracic Extension", "Hands behind head, arch upper back over chair. Hold 10s. 5 reps.", 25,
-     "figure.flexibility"},
-    {C::posture, "Shoulder Blade Squeeze", "Squeeze shoulder blades together, hold 5s. Repeat 10 times.", 25,
-     "arrow.left.and.right"},
-    {C::posture, "Cat-Cow Stretch", "Arch back up (cat), then dip down (cow). Alternate 10 times.", 30,
-     "arrow.up.arrow.down"},
-};
-
 // Critical values of the chi-square distribution at p = 1e-6: a fair source fails one run in a million.
 constexpr double chiSquare19 = 63.68;
 constexpr double chiSquare4 = 33.38;
@@ -66,15 +28,45 @@ double chiSquare(const std::map<std::string, int>& counts, int cells, int draws)
     return sum;
 }
 
-TEST(ExerciseCatalogue, TwentyEntriesExactlyAsListed) {
+Row rowOf(const Exercise& e) {
+    return {e.category, e.name, e.description, e.duration, e.icon};
+}
+
+// The table itself stands in the catalogue alone; its German catalogue and the symbol table check its
+// texts and icons (exercise_texts_tests). Here: a few entries to the letter and what holds for all.
+TEST(ExerciseCatalogue, StandardEntries) {
     SystemRandomSource random;
     ExerciseCatalogue catalogue(random);
-    ASSERT_EQ(catalogue.entries().size(), 20u);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Exercise& e = catalogue.entries()[i];
-        EXPECT_EQ(Row(e.category, e.name, e.description, e.duration, e.icon), expected[i])
-            << "entry " << i + 1;
+    const std::vector<Exercise>& entries = catalogue.entries();
+    ASSERT_EQ(entries.size(), 20u);
+    EXPECT_EQ(rowOf(entries[0]),
+              Row(C::stretch, "Chest Opener", "Clasp hands behind back, lift arms, open chest. Hold 15s.", 20,
+                  "figure.arms.open"));
+    EXPECT_EQ(rowOf(entries[8]),
+              Row(C::strength, "Wall Sits",
+                  "Back against wall, slide down to 90\xC2\xB0 knee bend. Hold 30s.", 35, "figure.stand"));
+    EXPECT_EQ(rowOf(entries[10]),
+              Row(C::eyeCare, "20-20-20 Rule", "Look at something 20 feet away for 20 seconds.", 20, "eye"));
+    EXPECT_EQ(rowOf(entries[19]),
+              Row(C::posture, "Cat-Cow Stretch",
+                  "Arch back up (cat), then dip down (cow). Alternate 10 times.", 30, "arrow.up.arrow.down"));
+    std::set<std::string> names;
+    std::set<std::string> descriptions;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Exercise& e = entries[i];
+        // Five of each category, laid out in the chips' order.
+        EXPECT_EQ(e.category, allExerciseCategories[i / 5]) << e.name;
+        EXPECT_GE(e.duration, 15) << e.name;
+        EXPECT_LE(e.duration, 35) << e.name;
+        names.insert(e.name);
+        descriptions.insert(e.description);
+        total += e.duration;
     }
+    EXPECT_EQ(names.size(), 20u);
+    EXPECT_EQ(descriptions.size(), 20u);
+    // All twenty take eight minutes: a changed length shows here.
+    EXPECT_EQ(total, 480);
 }
 
 TEST(ExerciseCatalogue, IdsAreStableWithinACatalogueAndDifferBetweenCatalogues) {
@@ -158,7 +150,7 @@ TEST(ExerciseCatalogue, EmptyCatalogueFallsBack) {
     Exercise first = empty.randomExercise();
     Exercise second = empty.randomExercise(C::posture);
     for (const Exercise& e : {first, second}) {
-        EXPECT_EQ(Row(e.category, e.name, e.description, e.duration, e.icon),
+        EXPECT_EQ(rowOf(e),
                   Row(C::stretch, "Quick Stretch",
                       "Stand up, stretch your arms overhead, and breathe deeply.", 15, "figure.stand"));
     }
