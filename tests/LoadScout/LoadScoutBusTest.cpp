@@ -281,6 +281,7 @@ TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcess
         EXPECT_EQ(cpuOf(connection) > 0.0, loaded);
         EXPECT_EQ(gdbusCPU() > 0.0, loaded);
         busy.back()->stop();
+        runEventsFor(3s);  // the figure covers the last two seconds
     }
 }
 
