@@ -16,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,12 @@ std::atomic<bool> wholeCore{false};
 
 void onBusy(int) {
     wholeCore = true;
+}
+
+std::chrono::nanoseconds cpuTime() {
+    timespec spent{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
 }
 
 void spin(std::chrono::milliseconds length) {
@@ -53,8 +60,12 @@ void spin(std::chrono::milliseconds length) {
             ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
             continue;
         }
+        // Its share in CPU time, not in time passed, so that a loaded machine does not shrink it.
         auto start = Clock::now();
-        while (Clock::now() - start < period * (wholeCore ? 1000 : perMille) / 1000) {
+        auto work = std::chrono::duration_cast<std::chrono::nanoseconds>(period) *
+                    (wholeCore ? 1000 : perMille) / 1000;
+        auto spentAtStart = cpuTime();
+        while (cpuTime() - spentAtStart < work) {
         }
         std::this_thread::sleep_until(start + period * (wholeCore ? 0 : 1));
     }
