@@ -78,32 +78,62 @@ bool ProcessTable::refreshEntries() {
         }
         loadAverage.reset(::openat(root.get(), "loadavg", O_RDONLY | O_CLOEXEC));
     }
-    // Without a new pid there is no new process: the known ones are all there is, less those gone.
-    if (pidsHandedOut()) {
+    // Pids are handed out in turn: the new processes are among those after the last one seen. Without a
+    // new pid the known processes are all there is, less those gone, which their next read finds out.
+    auto last = lastPidHandedOut();
+    if (!last || !lastPid || *last < *lastPid || *last - *lastPid > maxProbed) {
         list();
+    } else {
+        for (pid_t pid = *lastPid + 1; pid <= *last; ++pid) {
+            probe(pid);
+        }
     }
+    lastPid = last;
     users.refresh();
     refreshKernelThreads();
     return true;
 }
 
-// Whether a pid was handed out since the last listing, by this pid namespace's last one; yes when unknown.
-bool ProcessTable::pidsHandedOut() {
-    std::optional<std::string> now;
-    if (loadAverage) {
-        char text[128];
-        ssize_t count = ::pread(loadAverage.get(), text, sizeof text, 0);
-        std::string_view line(text, count > 0 ? static_cast<std::size_t>(count) : 0);
-        while (!line.empty() && line.back() == '\n') {
-            line.remove_suffix(1);
-        }
-        if (auto space = line.rfind(' '); space != std::string_view::npos && space + 1 < line.size()) {
-            now = std::string(line.substr(space + 1));
-        }
+// This pid namespace's last pid handed out, threads' included; none when unknown.
+std::optional<pid_t> ProcessTable::lastPidHandedOut() {
+    if (!loadAverage) {
+        return std::nullopt;
     }
-    bool handedOut = !now || now != lastPid;
-    lastPid = std::move(now);
-    return handedOut;
+    char text[128];
+    ssize_t count = ::pread(loadAverage.get(), text, sizeof text, 0);
+    std::string_view line(text, count > 0 ? static_cast<std::size_t>(count) : 0);
+    while (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    auto space = line.rfind(' ');
+    if (space == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return pidOf(std::string(line.substr(space + 1)).c_str());
+}
+
+// A pid handed out since the last read: a process of its own, not a thread of one, is taken in.
+void ProcessTable::probe(pid_t pid) {
+    FileDescriptor status(::openat(root.get(), pathOf(pid, "status").text, O_RDONLY | O_CLOEXEC));
+    struct stat folder {};
+    if (!status || ::fstatat(root.get(), pathOf(pid, nullptr).text, &folder, 0) != 0) {
+        return;
+    }
+    ssize_t count = ::pread(status.get(), buffer.data(), 512, 0);
+    std::string_view text(buffer.data(), count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::string tgid = "\nTgid:\t" + std::to_string(pid) + "\n";
+    if (text.find(tgid) == std::string_view::npos) {
+        return;
+    }
+    auto at = std::lower_bound(entries.begin(), entries.end(), pid,
+                               [](const Entry& entry, pid_t each) { return entry.pid < each; });
+    if (at != entries.end() && at->pid == pid) {
+        forget(*at);  // its pid handed out again
+        *at = Entry{pid, folder.st_ino, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt};
+    } else {
+        entries.insert(at,
+                       Entry{pid, folder.st_ino, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt});
+    }
 }
 
 void ProcessTable::list() {

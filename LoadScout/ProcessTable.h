@@ -16,11 +16,12 @@
 
 // Reads the process table from /proc without starting a process: the CPU times of the processes whose
 // `ps aux` line names claude or anthropic (the lines `grep -E '[c]laude|[a]nthropic'` keeps), and what
-// `pgrep -x claude` finds. A read costs what changed since the last one: /proc is listed only when a pid
-// was handed out since (the last pid in /proc/loadavg moved); a process's line is read when it is new and
-// again at least every recheckPeriod, so a changed command line, name or owner shows within that; only
-// the matching processes' times are read each time. Each process's files stay open between reads (they
-// read afresh at offset 0, also after an exec). Not for use from two threads at once.
+// `pgrep -x claude` finds. A read costs what changed since the last one. Pids are handed out in turn and
+// /proc/loadavg tells the last one, so new processes are looked up by pid (/proc is listed when there are
+// many); a process's line is read when it is new and again at least every recheckPeriod, so a changed
+// command line, name or owner shows within that; only the matching processes' times are read each time.
+// Each process's files stay open between reads (they read afresh at offset 0, also after an exec). Not
+// for use from two threads at once.
 class ProcessTable {
   public:
     static constexpr Seconds recheckPeriod{2.0};
@@ -57,7 +58,8 @@ class ProcessTable {
     };
 
     bool refreshEntries();
-    bool pidsHandedOut();
+    std::optional<pid_t> lastPidHandedOut();
+    void probe(pid_t pid);
     void list();
     void recheck(Entry& entry, MonotonicInstant now);
     void refreshKernelThreads();
@@ -82,8 +84,9 @@ class ProcessTable {
     std::vector<Entry> entries;  // by pid
     std::vector<Listed> listed;
     FileDescriptor loadAverage;
-    std::optional<std::string> lastPid;  // as /proc/loadavg shows it at the last listing
-    FileDescriptor kthreaddChildren;     // none in a PID namespace, where pid 2 is no kernel thread
+    std::optional<pid_t> lastPid;           // handed out before the last read
+    static constexpr pid_t maxProbed = 64;  // more new pids than this: /proc is listed
+    FileDescriptor kthreaddChildren;        // none in a PID namespace, where pid 2 is no kernel thread
     bool kthreaddLooked = false;
     std::vector<pid_t> kernelThreads;  // kthreadd's children at this scan, sorted
     std::string buffer;

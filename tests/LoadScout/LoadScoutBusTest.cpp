@@ -433,7 +433,8 @@ TEST_F(LoadScoutBusTest, AClaudeIdleForAMinuteReadsAtLeastHalfACoreWithinTwoSeco
 TEST_F(LoadScoutBusTest, ASteadyQuarterDutyCycleReadsTwentyFiveFromFourPercent) {
     startBus(LOADSCOUT_PATH);
     ServiceConnection& connection = connect();
-    LoadShape& claude = startShape({"MEMBER_LOAD=250", "MEMBER_PERIOD=100"});
+    // Its threads are no processes of their own, also when they start once it is known.
+    LoadShape& claude = startShape({"MEMBER_LOAD=250", "MEMBER_PERIOD=100", "MEMBER_THREAD=4000"});
     askEverySecond(connection, 3.0, Clock::now());
     double cpuBefore = claude.cpuSeconds();
     auto start = Clock::now();

@@ -6,6 +6,7 @@
 //   MEMBER_ZOMBIE   1: leaves one child unreaped, which first keeps a core busy for MEMBER_ZOMBIE_BUSY ms
 //   MEMBER_CHURN    1: forks children that exit at once, without end
 //   MEMBER_NOARGS   1: runs itself again with no arguments at all
+//   MEMBER_THREAD   starts a second thread, which sleeps, after so many ms
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -103,6 +104,16 @@ int main() {
         }
     }
     std::signal(SIGUSR1, &onBusy);
+    if (long after = number("MEMBER_THREAD"); after > 0) {
+        std::thread([after] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(after));
+            std::thread([] {
+                for (;;) {
+                    ::pause();
+                }
+            }).detach();
+        }).detach();
+    }
     long period = number("MEMBER_PERIOD");
     keepBusy(number("MEMBER_LOAD"), std::chrono::milliseconds(period > 0 ? period : 20));
 }
