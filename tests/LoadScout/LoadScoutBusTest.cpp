@@ -328,8 +328,8 @@ class LoadScoutBusTest : public testing::Test {
         settle();  // so that ps has CPU time to show
     }
 
-    LoadShape& startShape(const QStringList& environment) {
-        QString program = programs.filePath("claude");
+    LoadShape& startShape(const QStringList& environment, const QString& name = "claude") {
+        QString program = programs.filePath(name);
         if (!QFile::exists(program)) {
             EXPECT_TRUE(QFile::copy(MEMBER_PATH, program));
             QFile::setPermissions(program, QFile::permissions(MEMBER_PATH));
@@ -477,6 +477,25 @@ TEST_F(LoadScoutBusTest, AProcessThatStartsOrExitsWithinTheWindowCountsForThePar
     EXPECT_NEAR(second, ranSecond / 2.0 * 100.0, 6.0);
     EXPECT_NEAR(gone, (ranSecond - ranFirst) / 2.0 * 100.0, 6.0);
     EXPECT_GT(first, 10.0);
+}
+
+// A known process's line is read again while it runs: one that takes a title naming claude counts from
+// the read that finds it, at most two seconds after.
+TEST_F(LoadScoutBusTest, AProcessThatTakesATitleNamingClaudeCountsWithinTwoSeconds) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    startShape({"MEMBER_LOAD=1000", "MEMBER_RETITLE=4000:claude"}, "worker");
+    auto start = Clock::now();
+    std::vector<Answer> answers = askEverySecond(connection, 10.0, start);
+    std::printf("retitled at 4 s:%s\n", listed(answers).c_str());
+    for (const Answer& each : answers) {
+        if (each.sentAfter < 3.9) {
+            EXPECT_EQ(each.cpu, 0.0) << listed(answers);
+        }
+        if (each.sentAfter >= 7.0) {  // seen by 6 s, and a second of use counted after that
+            EXPECT_GE(each.cpu, 40.0) << listed(answers);
+        }
+    }
 }
 
 TEST_F(LoadScoutBusTest, AStoppedClaudeAndAZombieReadZero) {
