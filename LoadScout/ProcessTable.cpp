@@ -392,7 +392,9 @@ std::optional<ClaudeTimes> ProcessTable::claudeTimes(MonotonicInstant now) {
         return std::nullopt;
     }
     for (Entry& entry : entries) {
-        if (!entry.recheckAt || now >= *entry.recheckAt) {
+        // A request a little early still counts as due: at one a second, the next one would be late.
+        constexpr auto early = std::chrono::milliseconds(250);
+        if (!entry.recheckAt || now + early >= *entry.recheckAt) {
             recheck(entry, now);
         }
         if (!entry.matches || entry.gone) {
