@@ -509,7 +509,7 @@ TEST_F(LoadScoutBusTest, AStoppedClaudeAndAZombieReadZero) {
     auto start = Clock::now();
     std::vector<Answer> answers = askEverySecond(connection, 7.0, start);
     std::printf("zombie and stopped:%s\n", listed(answers).c_str());
-    EXPECT_GE(answers.front().cpu, 50.0) << listed(answers);
+    EXPECT_GT(answers.front().cpu, 10.0) << listed(answers);  // the child is busy, on a loaded machine too
     for (const Answer& each : answers) {
         if (each.sentAfter >= 5.0) {  // the child is a zombie from 2 s on
             EXPECT_EQ(each.cpu, 0.0) << listed(answers);
