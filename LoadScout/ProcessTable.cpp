@@ -350,12 +350,11 @@ void ProcessTable::recheck(Entry& entry, MonotonicInstant now) {
     auto after = [](Seconds period) {
         return std::chrono::duration_cast<MonotonicInstant::duration>(period);
     };
-    Seconds next = recheckPeriod;
-    if (!entry.recheckAt) {
-        constexpr int shares = 8;
-        next = recheckPeriod * (1 + entry.pid % shares) / shares;
-    }
-    entry.recheckAt = now + after(next);
+    // A process first seen now is looked at again sooner, by its pid, so that the looks at a table found
+    // at once spread over the requests that follow instead of all falling on one.
+    constexpr int shares = 8;
+    bool first = !entry.recheckAt;
+    entry.recheckAt = now + after(first ? recheckPeriod * (1 + entry.pid % shares) / shares : recheckPeriod);
     if (stillKernelThread(entry)) {
         entry.matches = users.namesClaude(0);  // nothing of it is read: kernel threads run as root
         return;
@@ -365,7 +364,8 @@ void ProcessTable::recheck(Entry& entry, MonotonicInstant now) {
     if (!hasRun || hasRun != entry.ran || now >= entry.readAgainAt) {
         entry.matches = lineNamesClaude(entry);
         entry.ran = hasRun;
-        entry.readAgainAt = now + after(rereadPeriod);
+        entry.readAgainAt =
+            now + after(first ? rereadPeriod * (1 + entry.pid % shares) / shares : rereadPeriod);
     }
 }
 

@@ -28,7 +28,7 @@ class ProcessTable {
     static constexpr Seconds recheckPeriod{2.0};
     //! A process whose main thread has not run since its line was read cannot have changed it (an exec,
     //! a new title, name or owner are its own doing); its line is read again after this all the same.
-    static constexpr Seconds rereadPeriod{10.0};
+    static constexpr Seconds rereadPeriod{30.0};
 
     explicit ProcessTable(std::string procRoot = "/proc", std::string passwordFile = "/etc/passwd");
     ProcessTable(const ProcessTable&) = delete;

@@ -89,18 +89,6 @@ QString statusField(long pid, const char* field) {
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
-// User plus system time of a process, in seconds.
-double cpuSecondsOf(long pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return 0.0;
-    }
-    QByteArray line = stat.readAll();
-    QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / ::sysconf(_SC_CLK_TCK)
-                              : 0.0;
-}
-
 // The CPU time the kernel counts for a process so far, in seconds, by its CPU clock.
 double cpuClockSecondsOf(long pid) {
     clockid_t clock{};
@@ -185,7 +173,7 @@ int main(int argc, char** argv) {
 
     // The pipeline by itself and through the service, in turns, so both see the same machine.
     long scoutPid = servicePid(control);
-    double serviceCPUBefore = cpuSecondsOf(scoutPid);
+    double serviceCPUBefore = cpuClockSecondsOf(scoutPid);
     SpawnedChildProcess children;
     std::vector<double> alone;
     std::vector<double> through;
@@ -204,7 +192,7 @@ int main(int argc, char** argv) {
         through.push_back(Milliseconds(Clock::now() - start).count());
     }
 
-    double serviceCPU = cpuSecondsOf(scoutPid) - serviceCPUBefore;
+    double serviceCPU = cpuClockSecondsOf(scoutPid) - serviceCPUBefore;
     Spread pipeline = spreadOf(alone);
     Spread service = spreadOf(through);
     std::printf("%d calls each, load average %s\n", calls,

@@ -162,7 +162,9 @@ BENCHMARK(ProcessTableSample)->Apply(sizes);
 BENCHMARK(ProcessTableSampleAfterANewProcess)->Apply(sizes);
 BENCHMARK(ProcessTableFirstSample)->Apply(sizes);
 BENCHMARK(ReadsFloor)->Apply(sizes);
-BENCHMARK(PipelineSample)->Apply(sizes);
+// Timed by the clock: the work is in the children, and this process alone would take minutes to reach the
+// minimum time.
+BENCHMARK(PipelineSample)->Apply(sizes)->UseRealTime();
 
 // As the service does: its table keeps a few files of each process open.
 int main(int argc, char** argv) {
