@@ -354,13 +354,30 @@ TEST(TrainerVibeView, ModeTable) {
     f.click("letsGo");
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
     EXPECT_TRUE(f.marks().empty());
+    EXPECT_TRUE(d.isWorkoutRunning());
+    // A workout once started runs to its end, whatever the detector does meanwhile.
     d.currentState = VibeState::idle();
     d.currentState = VibeState::waitingForGeneration("Terminal", 1);
-    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
     d.currentState = VibeState::workout();
+    d.offerWorkout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
+    EXPECT_TRUE(f.marks().empty());
+    f.click("back");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    EXPECT_FALSE(d.isWorkoutRunning());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The notification's Start Workout: the prompt over monitoring, also while the detector's state is
+    // already the workout, and also after the user came back.
+    d.offerWorkout();
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
     EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    d.currentState = VibeState::inAIApp("Terminal");
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    d.offerWorkout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
 
     d.currentState = VibeState::idle();
     f.marks();
