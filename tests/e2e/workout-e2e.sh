@@ -49,7 +49,7 @@ wait_for 30 logged "TIME FOR A MICRO-WORKOUT!" || fail "no prompt"
 wait_for 5 eval '[[ -n $(panel_window) ]]' || fail "no panel"
 xprop -id "$(panel_window)" _NET_WM_STATE | grep -q "_NET_WM_STATE_SKIP_TASKBAR" || fail "the panel is in the taskbar"
 xprop -id "$(panel_window)" _NET_WM_STATE | grep -q "_NET_WM_STATE_SKIP_PAGER" || fail "the panel is in the pager"
-sleep 35
+sleep 20  # a second trigger would have come 16 s after the first
 shot 1-one-prompt
 [[ $(count "TIME FOR A MICRO-WORKOUT!") == 1 ]] || fail "$(count "TIME FOR A MICRO-WORKOUT!") prompts in one absence"
 [[ $(count "WAITING STATE DETECTED") == 1 ]] || fail "a new wait started while the user was away"
