@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
@@ -95,28 +96,53 @@ struct Answers {
     std::size_t count() const { return cpu.size() + errors.size(); }
 };
 
-TEST(DepartedClientsTest, ClientsLeavingWithLongQueuesOfCallsLeaveTheOthersTheirAnswers) {
+// The service on a private bus with a busy claude, and an ordinary client that has had its first answer.
+class DepartedClientsTest : public testing::Test {
+  protected:
+    void start(const QString& limits = {}) {
+        ASSERT_TRUE(PrivateSessionBus::writeServiceFile(services.path(), serviceName, LOADSCOUT_PATH));
+        bus = std::make_unique<PrivateSessionBus>(services.path(), limits);
+        ASSERT_TRUE(bus->start()) << bus->error().toStdString();
+        control = QDBusConnection::connectToBus(bus->address(), "control " + bus->address());
+        claude = std::make_unique<BusyClaude>(programs.path());
+        ASSERT_TRUE(claude->start());
+        runEventsFor(300ms);  // so that claude has CPU time to show
+        victim = connector.connect(serviceName.toStdString());
+        victim->resume();
+        proxy = victim->remoteObjectProxyWithErrorHandler(
+            [this](const std::string& description) { answers.errors.push_back(description); });
+        ask();  // starts the service
+        ASSERT_TRUE(runEventsUntil([&] { return answers.count() == 1; }));
+        ASSERT_EQ(answers.errors, std::vector<std::string>{});
+    }
+
+    void ask() {
+        proxy->getClaudeCPUUsage([this](double cpu) { answers.cpu.push_back(cpu); });
+    }
+
+    void expectRealFiguresOnly() {
+        EXPECT_EQ(answers.errors, std::vector<std::string>{});
+        EXPECT_TRUE(std::all_of(answers.cpu.begin(), answers.cpu.end(), [](double cpu) { return cpu > 0.0; }))
+            << "answers without a measurement: " << std::count(answers.cpu.begin(), answers.cpu.end(), 0.0);
+    }
+
+    QString serviceOwner() { return control.interface()->serviceOwner(serviceName).value(); }
+    unsigned servicePid() { return control.interface()->servicePid(serviceName).value(); }
+
     QTemporaryDir services;
     QTemporaryDir programs;
-    ASSERT_TRUE(PrivateSessionBus::writeServiceFile(services.path(), serviceName, LOADSCOUT_PATH));
-    PrivateSessionBus bus(services.path());
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    BusyClaude claude(programs.path());
-    ASSERT_TRUE(claude.start());
-    runEventsFor(300ms);  // so that claude has CPU time to show
-
+    std::unique_ptr<PrivateSessionBus> bus;
+    QDBusConnection control{QString()};
+    std::unique_ptr<BusyClaude> claude;
     DBusServiceConnector connector;
-    auto victim = connector.connect(serviceName.toStdString());
-    victim->resume();
+    std::shared_ptr<ServiceConnection> victim;
+    std::shared_ptr<ProcessMonitorProtocol> proxy;
     Answers answers;
-    auto proxy = victim->remoteObjectProxyWithErrorHandler(
-        [&answers](const std::string& description) { answers.errors.push_back(description); });
-    auto ask = [&] { proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); }); };
-    ask();  // starts the service
-    ASSERT_TRUE(runEventsUntil([&] { return answers.count() == 1; }));
-    ASSERT_EQ(answers.errors, std::vector<std::string>{});
+};
 
-    QString service = QDBusConnection::sessionBus().interface()->serviceOwner(serviceName).value();
+TEST_F(DepartedClientsTest, ClientsLeavingWithLongQueuesOfCallsLeaveTheOthersTheirAnswers) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    QString service = serviceOwner();
     ASSERT_FALSE(service.isEmpty());
     ServiceMonitor monitor;
     ASSERT_TRUE(monitor.start(service)) << "dbus-monitor did not start";
@@ -130,7 +156,7 @@ TEST(DepartedClientsTest, ClientsLeavingWithLongQueuesOfCallsLeaveTheOthersTheir
         }
     });
     asking.start(100);
-    BusFlood flood(bus.address());
+    BusFlood flood(bus->address());
     bool flooded = false;
     std::thread flooding([&] {
         flooded = flood.run(departing,
@@ -143,9 +169,7 @@ TEST(DepartedClientsTest, ClientsLeavingWithLongQueuesOfCallsLeaveTheOthersTheir
     ASSERT_TRUE(flooded) << flood.error();
     ASSERT_TRUE(allAnswered) << answers.count() << " of " << asked << " calls answered";
 
-    EXPECT_EQ(answers.errors, std::vector<std::string>{});
-    EXPECT_TRUE(std::all_of(answers.cpu.begin(), answers.cpu.end(), [](double cpu) { return cpu > 0.0; }))
-        << "answers without a measurement: " << std::count(answers.cpu.begin(), answers.cpu.end(), 0.0);
+    expectRealFiguresOnly();
 
     // Whatever the service sent by the victim's last answer has reached the monitor by now.
     runEventsFor(500ms);
@@ -155,6 +179,30 @@ TEST(DepartedClientsTest, ClientsLeavingWithLongQueuesOfCallsLeaveTheOthersTheir
     EXPECT_LE(monitor.busCalls.size(), 3 * (departing + 1))
         << "calls to the bus, the first: " << monitor.busCalls.front();
     EXPECT_EQ(monitor.errors, 0u);
+}
+
+// A bus that lets the service add matches for two more clients: the clients past them cannot be followed
+// and are refused, and the service stays for the others.
+TEST_F(DepartedClientsTest, ClientsTheBusWillNotLetTheServiceFollowAreRefusedAndTheServiceStays) {
+    ASSERT_NO_FATAL_FAILURE(start(R"(<limit name="max_match_rules_per_connection">3</limit>)"));
+    unsigned service = servicePid();
+    ASSERT_GT(service, 0u);
+    BusFlood flood(bus->address());
+    bool flooded = false;
+    std::thread flooding([&] {
+        flooded = flood.run(6,
+                            {serviceName, ProcessMonitorNames::objectPath, ProcessMonitorNames::interfaceName,
+                             ProcessMonitorNames::getClaudeCPUUsage, 1},
+                            1s);
+    });
+    runEventsFor(500ms);
+    ask();
+    bool answered = runEventsUntil([&] { return answers.count() == 2; });
+    flooding.join();
+    ASSERT_TRUE(flooded) << flood.error();
+    ASSERT_TRUE(answered);
+    expectRealFiguresOnly();
+    EXPECT_EQ(servicePid(), service) << "the service gave up its connection";
 }
 
 }  // namespace
