@@ -15,7 +15,6 @@ class DepartedSenders {
 
     bool contains(const std::string& sender) const { return names.contains(sender); }
     void add(const std::string& sender);
-    std::size_t size() const { return names.size(); }
 
   private:
     std::size_t limit;
