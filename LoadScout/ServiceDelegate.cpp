@@ -37,8 +37,9 @@ std::uint64_t monotonicNow() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
 }
 
-// A burst leaves more waiting calls than this behind before the heap is handed back, once a second has
-// passed with fewer than this many calls coming in (replies still queued for the bus are gone by then).
+// A burst leaves more waiting calls than this behind before the heap is handed back: as soon as none is
+// waiting, and again once a second has passed with fewer than this many calls coming in (a flood's last
+// calls, replies and read buffers are gone by then).
 constexpr std::size_t burst = 64;
 constexpr std::uint64_t burstOverMicroseconds = 1000000;
 
@@ -372,6 +373,11 @@ void ServiceDelegate::settle() {
     if (outstanding() != 0) {
         return;
     }
+    if (peak > burst || dropped > burst) {
+        ::malloc_trim(0);  // the trim timer, set by the burst, trims once more when it is over
+    }
+    peak = 0;
+    dropped = 0;
     exitWhenDone();
 }
 
