@@ -1,5 +1,6 @@
 #include "LoadScout/ServiceDelegate.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <sys/epoll.h>
 #include <time.h>
@@ -12,12 +13,14 @@ struct ServiceDelegate::Client {
         for (Pending& each : queue) {
             sd_bus_message_unref(each.call);
         }
-        sd_bus_track_unref(track);
+        sd_bus_slot_unref(ownerQuery);
+        sd_bus_slot_unref(departure);  // removes the match, without waiting for the bus
     }
 
     ServiceDelegate& delegate;
     std::string sender;
-    sd_bus_track* track = nullptr;
+    sd_bus_slot* departure = nullptr;   // the bus's signal when the name loses its owner
+    sd_bus_slot* ownerQuery = nullptr;  // whether the name has an owner still
     std::deque<Pending> queue;
 };
 
@@ -34,8 +37,14 @@ std::uint64_t monotonicNow() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
 }
 
-// A burst leaves more waiting calls than this behind before the heap is handed back.
+// A burst leaves more waiting calls than this behind before the heap is handed back: as soon as none is
+// waiting, and again once a second has passed with fewer than this many calls coming in (a flood's last
+// calls, replies and read buffers are gone by then).
 constexpr std::size_t burst = 64;
+constexpr std::uint64_t burstOverMicroseconds = 1000000;
+
+// Enough for every client of a flood to be remembered while its queued calls come in.
+constexpr std::size_t departedRemembered = 1024;
 
 }  // namespace
 
@@ -53,6 +62,7 @@ ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ProcessMonitorPro
                         SD_BUS_VTABLE_UNPRIVILEGED),
           SD_BUS_VTABLE_END,
       }},
+      departed(departedRemembered),
       measuring(std::make_unique<SerialQueue>()) {}
 
 ServiceDelegate::~ServiceDelegate() {
@@ -61,6 +71,7 @@ ServiceDelegate::~ServiceDelegate() {
     for (auto& [sender, each] : measured) {
         sd_bus_message_unref(each.call);
     }
+    sd_event_source_unref(trimSource);
     sd_event_source_unref(deadlineSource);
     sd_event_source_unref(idleSource);
     sd_event_source_unref(replySource);
@@ -75,7 +86,9 @@ bool ServiceDelegate::listen(const std::string& serviceName) {
                                    &ServiceDelegate::onIdle, this) < 0 ||
         sd_event_add_time(event, &deadlineSource, CLOCK_MONOTONIC, 0, 0, &ServiceDelegate::onDeadline, this) <
             0 ||
-        sd_event_source_set_enabled(deadlineSource, SD_EVENT_OFF) < 0) {
+        sd_event_source_set_enabled(deadlineSource, SD_EVENT_OFF) < 0 ||
+        sd_event_add_time(event, &trimSource, CLOCK_MONOTONIC, 0, 0, &ServiceDelegate::onTrim, this) < 0 ||
+        sd_event_source_set_enabled(trimSource, SD_EVENT_OFF) < 0) {
         return false;
     }
     // Calls waiting in the socket are taken in before answers go out, so that a call that came in behind
@@ -100,8 +113,13 @@ int ServiceDelegate::onIsClaudeRunning(sd_bus_message* call, void* self, sd_bus_
 }
 
 void ServiceDelegate::accept(sd_bus_message* call, Request request) {
-    const char* sender = sd_bus_message_get_sender(call);
-    Client* client = clientFor(sender ? sender : "");
+    const char* name = sd_bus_message_get_sender(call);
+    std::string sender = name ? name : "";
+    if (departed.contains(sender)) {
+        dropCall();
+        return;
+    }
+    Client* client = clientFor(sender);
     if (!client) {
         // Out of resources: the one case that gets an error reply rather than no reply at all.
         sd_bus_reply_method_errorf(call, SD_BUS_ERROR_NO_MEMORY, "Cannot follow this client");
@@ -112,6 +130,7 @@ void ServiceDelegate::accept(sd_bus_message* call, Request request) {
         Pending{sd_bus_message_ref(call), request, monotonicNow() + microseconds(requestTimeLimit)});
     ++waiting;
     peak = std::max(peak, outstanding());
+    noteBurst();
     armDeadline();
     measureNext();
 }
@@ -122,23 +141,93 @@ ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
     }
     auto client = std::make_unique<Client>(*this, sender);
     // A peer on a direct connection has no name to watch; it lives as long as this process.
-    if (!sender.empty()) {
-        if (sd_bus_track_new(bus, &client->track, &ServiceDelegate::onClientGone, client.get()) < 0 ||
-            sd_bus_track_add_name(client->track, sender.c_str()) < 0) {
-            return nullptr;
-        }
+    if (!sender.empty() && !watch(*client)) {
+        return nullptr;
     }
     return clients.emplace(sender, std::move(client)).first->second.get();
 }
 
-int ServiceDelegate::onClientGone(sd_bus_track*, void* client) {
-    auto* gone = static_cast<Client*>(client);
-    gone->delegate.dropClient(gone->sender);
+namespace {
+
+// What the bus hands out as a unique name: ':' and then letters, digits, '_', '-' and dots.
+bool isUniqueName(const std::string& name) {
+    return name.size() > 1 && name.size() <= 255 && name.front() == ':' &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '.';
+           });
+}
+
+}  // namespace
+
+bool ServiceDelegate::watch(Client& client) {
+    if (!isUniqueName(client.sender)) {
+        return false;
+    }
+    // Both asked without waiting: a wait would hold up every call behind it in the socket. The match goes
+    // out first, so a client leaving after the bus answered the question is still seen leaving.
+    std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
+        client.sender + "'";
+    return sd_bus_add_match_async(bus, &client.departure, rule.c_str(), &ServiceDelegate::onOwnerChanged,
+                                  &ServiceDelegate::onWatching, &client) >= 0 &&
+           sd_bus_call_method_async(bus, &client.ownerQuery, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "GetNameOwner", &ServiceDelegate::onOwner,
+                                    &client, "s", client.sender.c_str()) >= 0;
+}
+
+int ServiceDelegate::onOwnerChanged(sd_bus_message* signal, void* client, sd_bus_error*) {
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) >= 0 && newOwner &&
+        *newOwner == '\0') {
+        auto* gone = static_cast<Client*>(client);
+        gone->delegate.dropClient(gone->sender);
+    }
     return 0;
+}
+
+int ServiceDelegate::onWatching(sd_bus_message* reply, void* client, sd_bus_error*) {
+    // The bus would not add the match (too many for one connection, say): a client that cannot be
+    // followed is refused, rather than the whole connection given up as sd-bus does by default.
+    if (sd_bus_message_is_method_error(reply, nullptr)) {
+        auto* unwatched = static_cast<Client*>(client);
+        unwatched->delegate.refuseClient(unwatched->sender);
+    }
+    return 0;
+}
+
+int ServiceDelegate::onOwner(sd_bus_message* reply, void* client, sd_bus_error*) {
+    // It left before its call was read. Any other failure leaves the client to its signal.
+    if (sd_bus_message_is_method_error(reply, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+        auto* gone = static_cast<Client*>(client);
+        gone->delegate.dropClient(gone->sender);
+    }
+    return 0;
+}
+
+void ServiceDelegate::dropCall() {
+    // Nobody is left to read an answer.
+    ++dropped;
+    noteBurst();
+}
+
+void ServiceDelegate::noteBurst() {
+    ++lately;
+    int enabled = SD_EVENT_OFF;
+    if ((peak > burst || dropped > burst) && sd_event_source_get_enabled(trimSource, &enabled) >= 0 &&
+        enabled == SD_EVENT_OFF) {
+        lately = 0;
+        sd_event_source_set_time(trimSource, monotonicNow() + burstOverMicroseconds);
+        sd_event_source_set_enabled(trimSource, SD_EVENT_ONESHOT);
+    }
 }
 
 void ServiceDelegate::dropClient(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
     // A copy: the name handed in belongs to the client erased here. Nobody is left to read its answers.
+    departed.add(sender);
     auto found = clients.find(sender);
     if (found == clients.end()) {
         return;
@@ -150,6 +239,20 @@ void ServiceDelegate::dropClient(std::string sender) {  // NOLINT(performance-un
         sd_bus_message_unref(each->second.call);
     }
     measured.erase(first, last);
+    settle();
+}
+
+void ServiceDelegate::refuseClient(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
+    // A copy, as in dropClient. Its calls in the running measurement are still answered.
+    auto found = clients.find(sender);
+    if (found == clients.end()) {
+        return;
+    }
+    for (Pending& each : found->second->queue) {
+        sd_bus_reply_method_errorf(each.call, SD_BUS_ERROR_NO_MEMORY, "Cannot follow this client");
+    }
+    waiting -= found->second->queue.size();
+    clients.erase(found);
     settle();
 }
 
@@ -270,12 +373,27 @@ void ServiceDelegate::settle() {
     if (outstanding() != 0) {
         return;
     }
-    if (peak > burst) {
-        // The calls of a burst are gone; give their memory back instead of keeping it for the next one.
-        ::malloc_trim(0);
+    if (peak > burst || dropped > burst) {
+        ::malloc_trim(0);  // the trim timer, set by the burst, trims once more when it is over
     }
     peak = 0;
+    dropped = 0;
     exitWhenDone();
+}
+
+int ServiceDelegate::onTrim(sd_event_source* source, std::uint64_t usec, void* self) {
+    auto* delegate = static_cast<ServiceDelegate*>(self);
+    if (delegate->lately > burst || delegate->outstanding() > burst) {
+        delegate->lately = 0;  // still going
+        sd_event_source_set_time(source, usec + burstOverMicroseconds);
+        sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
+        return 0;
+    }
+    // The calls of a burst are gone; give their memory back instead of keeping it for the next one.
+    ::malloc_trim(0);
+    delegate->peak = delegate->outstanding();
+    delegate->dropped = 0;
+    return 0;
 }
 
 void ServiceDelegate::restartIdleTimer() {

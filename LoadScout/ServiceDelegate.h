@@ -10,6 +10,7 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
+#include "LoadScout/DepartedSenders.h"
 #include "LoadScout/ReplyQueue.h"
 #include "LoadScout/SerialQueue.h"
 #include "interface/ProcessMonitorProtocol.h"
@@ -19,8 +20,8 @@
 // each takes the oldest waiting request of every client at once: a client with a long queue gets one
 // answer per measurement like everyone else, and each client's answers come in the order it asked. Every
 // call is answered within requestTimeLimit, with 0.0 or false when no measurement came in time; the calls
-// of a client that leaves are dropped. After a quiet spell of idleTimeout it gives up its name and ends
-// the loop.
+// of a client that leaves are dropped, and so are those it left queued behind it, without asking the bus
+// about each. After a quiet spell of idleTimeout it gives up its name and ends the loop.
 class ServiceDelegate {
   public:
     static constexpr std::chrono::seconds requestTimeLimit{3};
@@ -48,11 +49,18 @@ class ServiceDelegate {
     static int onReplies(sd_event_source* source, int fd, std::uint32_t events, void* self);
     static int onDeadline(sd_event_source* source, std::uint64_t usec, void* self);
     static int onIdle(sd_event_source* source, std::uint64_t usec, void* self);
-    static int onClientGone(sd_bus_track* track, void* client);
+    static int onOwnerChanged(sd_bus_message* signal, void* client, sd_bus_error* error);
+    static int onWatching(sd_bus_message* reply, void* client, sd_bus_error* error);
+    static int onOwner(sd_bus_message* reply, void* client, sd_bus_error* error);
+    static int onTrim(sd_event_source* source, std::uint64_t usec, void* self);
 
     void accept(sd_bus_message* call, Request request);
     Client* clientFor(const std::string& sender);
+    bool watch(Client& client);
+    void dropCall();
+    void noteBurst();
     void dropClient(std::string sender);
+    void refuseClient(std::string sender);
     void measureNext();
     void answer(const ReplyQueue::Reply& reply);
     void expire(std::uint64_t now);
@@ -73,10 +81,14 @@ class ServiceDelegate {
     sd_event_source* replySource = nullptr;
     sd_event_source* idleSource = nullptr;
     sd_event_source* deadlineSource = nullptr;
+    sd_event_source* trimSource = nullptr;
     bool draining = false;
     std::map<std::string, std::unique_ptr<Client>> clients;
     std::size_t waiting = 0;  // requests queued at clients
     std::size_t peak = 0;     // outstanding requests since the heap was last trimmed
+    std::size_t dropped = 0;  // calls of departed clients dropped since then
+    std::size_t lately = 0;   // calls taken in since the trim was last put off
+    DepartedSenders departed;
     std::uint64_t batch = 0;  // the measurement running, 0 for none
     std::uint64_t batches = 0;
     std::multimap<std::string, Pending> measured;  // the running measurement's requests, by sender

@@ -8,20 +8,33 @@
 # memory at the end, voluntary context switches per second (wake-ups). RepBreak's
 # LoadScout (started by the bus) and its children are counted apart and in RepBreak's total. The X server's
 # CPU over the same window is shown beside each app's, since drawing done in the server costs it there.
-# States: idle (no window in front), window (an ordinary window in front), waiting (RepBreak's panel
-# waiting, visible: a busy claude, a terminal in front, no input), break (RepBreak's workout prompt; a
-# peer's break window, where the peer can be made to show one at once).
+# States: idle (no window in front), window (an ordinary window in front), desktop (the same with
+# COST_EXTRA_PROCESSES more processes in the namespace, as a real desktop has: LoadScout's cost grows with
+# the process table), waiting (RepBreak's panel waiting, visible: a busy claude, a terminal in front, no
+# input), break (RepBreak's workout prompt; a peer's break window, where the peer can be made to show one
+# at once).
+# The whole run is in a PID namespace of its own (tests/support/own-pid-namespace.sh), so the process
+# table LoadScout reads is the desktop's, not the machine's. Each desktop's X server takes the next free
+# display from COST_DISPLAY on, never one an earlier desktop of the run had, so nothing left of an earlier
+# desktop can reach it.
 # Usage: cost.sh [build-dir]     env: COST_WINDOW=45 (s), COST_WARMUP=8 (s), COST_ROUNDS=2,
-#                                     COST_PEERS="rsibreak workrave safeeyes", COST_STATES="idle window waiting break"
+#                                     COST_PEERS="rsibreak workrave safeeyes",
+#                                     COST_STATES="idle window desktop waiting break",
+#                                     COST_EXTRA_PROCESSES=300, COST_DISPLAY=300
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+if [[ -z ${COST_IN_NAMESPACE:-} ]]; then
+  COST_IN_NAMESPACE=1 exec "$top/tests/support/own-pid-namespace.sh" "$0" "$@"
+fi
 build=$(cd "${1:-$top/build/test}" && pwd)
 window=${COST_WINDOW:-45}
 warmup=${COST_WARMUP:-8}
 rounds=${COST_ROUNDS:-2}
 peers=()
 for peer in ${COST_PEERS-rsibreak workrave safeeyes}; do command -v "$peer" >/dev/null && peers+=("$peer"); done
-states=(${COST_STATES:-idle window waiting break})
+states=(${COST_STATES:-idle window desktop waiting break})
+extra_processes=${COST_EXTRA_PROCESSES:-300}
+next_display=${COST_DISPLAY:-300}
 export LC_ALL=C
 clk_tck=$(getconf CLK_TCK)
 
@@ -123,11 +136,14 @@ measure_sets() {  # app-root snapshot-prefix -> A_SET, L_SET (the app's tree, Lo
 source "$top/tests/e2e/desktop-session.sh"
 logged() { grep -qF -- "$1" "$work/app.out"; }
 system_bus() {  # a stand-in system bus with no services: Safe Eyes will not start without one
+  # A system bus refuses what a rule does not allow, the replies too (Hello's among them): receiving is
+  # allowed explicitly, or every client waits for its Hello until it gives up (Workrave 25 s).
   cat >"$work/system.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig><type>system</type><listen>unix:path=$work/run/system_bus_socket</listen><auth>EXTERNAL</auth>
- <policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/></policy></busconfig>
+ <policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/>
+ <allow receive_sender="*"/></policy></busconfig>
 CONF
   dbus-daemon --config-file="$work/system.conf" --fork --print-pid=6 6>"$work/system.pid" || return 1
   session_pids+=("$(cat "$work/system.pid")")
@@ -139,6 +155,38 @@ front_window() {  # class
   wait_for 10 xdotool search --classname "$1" || return 1
   xdotool windowactivate "$(xdotool search --classname "$1" | head -n1)" 2>/dev/null
   return 0
+}
+pick_display() {  # -> session_display: the next display number no X server of this machine uses
+  while [[ -e /tmp/.X$next_display-lock || -e /tmp/.X11-unix/X$next_display ]]; do (( next_display++ )); done
+  session_display=$next_display
+  (( next_display++ ))
+}
+listening() {  # port: a TCP socket of this machine listens on it
+  local hex
+  printf -v hex '%04X' "$1"
+  grep -qE "^ *[0-9]+: [0-9A-F]+:$hex [0-9A-F]+:0000 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+safeeyes_config() {  # a port of this desktop's own for Safe Eyes' RPC server, which --take-break reaches
+  # The default, 7200, is one for the whole machine: an instance not yet gone would take this one's calls.
+  local port=$(( 20000 + RANDOM % 20000 ))
+  while listening "$port"; do port=$(( 20000 + RANDOM % 20000 )); done
+  # With a configuration of the user's own it copies nothing at start: its style sheet is copied here.
+  local shipped=/usr/lib/python3/dist-packages/safeeyes/config
+  mkdir -p "$XDG_CONFIG_HOME/safeeyes/style" &&
+    cp "$shipped/style/safeeyes_style.css" "$XDG_CONFIG_HOME/safeeyes/style/" || return 1
+  python3 - "$port" "$shipped/safeeyes.json" "$XDG_CONFIG_HOME/safeeyes/safeeyes.json" <<'PY'
+import json, sys
+config = json.load(open(sys.argv[2]))
+config["rpc_port"] = int(sys.argv[1])
+json.dump(config, open(sys.argv[3], "w"), indent=2)
+PY
+}
+extra_processes_start() {  # the rest of a real desktop: idle processes, each a command line of its own
+  local i
+  for (( i = 0; i < extra_processes; i++ )); do
+    (exec -a "desktop-process-$i" sleep 100000) &
+    session_pids+=($!)
+  done
 }
 busy_claude() {
   printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/claude" && chmod +x "$work/claude"
@@ -164,14 +212,14 @@ start_app() {  # app state: prepares the state and starts the app; fails when th
   esac
   case $app in
     repbreak) "$prefix/install/bin/repbreak" >"$work/app.out" 2>&1 & ;;
-    safeeyes) mkdir -p "$XDG_CONFIG_HOME/safeeyes/style" && safeeyes >"$work/app.out" 2>&1 & ;;
+    safeeyes) safeeyes_config && safeeyes >"$work/app.out" 2>&1 & ;;
     *) "$app" >"$work/app.out" 2>&1 & ;;
   esac
   app_pid=$!
   session_pids+=($app_pid)
   sleep "$warmup"
   case $app:$state in
-    *:window) front_window notes ;;
+    *:window | *:desktop) front_window notes ;;
     repbreak:waiting) wait_for 20 logged "Trainer panel activated" ;;
     repbreak:break) wait_for 40 logged "Entered workout mode - panel locked" ;;
     safeeyes:break) new_window_after safeeyes --take-break ;;
@@ -202,7 +250,9 @@ measure() {  # app state -> one line of results
   local app=$1 state=$2 t0 t1 a_ns l_ns x_ns
   app_pid=
   work=$(mktemp -d "$prefix/session.XXXXXX")
+  pick_display
   session_start "$prefix/install/share/dbus-1/services" >/dev/null 2>&1 && system_bus || { session_stop; return 1; }
+  [[ $state == desktop ]] && extra_processes_start
   if start_app "$app" "$state" && [[ -n $app_pid ]] && alive "$app_pid"; then
     declare -A S0_NS=() S0_OWN=() S0_CHILD=() S0_TIDS=() S1_NS=() S1_OWN=() S1_CHILD=() S1_TIDS=()
     measure_sets "$app_pid" S0; t0=${EPOCHREALTIME/./}
@@ -240,20 +290,21 @@ for (( round = 0; round < rounds; round++ )); do
 done
 
 # ---- the table: means over the rounds; ratios against the best (lowest) peer in the same state
-awk -v peers="${peers[*]}" '
+awk -v peers="${peers[*]}" -v extra="$extra_processes" '
   { key = $1 SUBSEP $2; n[key]++; cpu[key] += $3; ls[key] += $4; rss[key] += $5; wake[key] += $6; xs[key] += $7 }
   function mean(a, k) { return a[k] / n[k] }
   END {
     np = split(peers, p, " ")
-    split("idle window waiting break", st, " ")
+    split("idle window desktop waiting break", st, " ")
     label["idle"] = "idle, no window in front"; label["window"] = "an ordinary window in front"
+    label["desktop"] = "a window in front, " extra " more processes (a real desktop)"
     label["waiting"] = "panel waiting, visible"; label["break"] = "workout prompt / break window"
     printf "| state | RepBreak app | LoadScout + children | RepBreak total | RSS MB | wake-ups/s | X server |"
     for (i = 1; i <= np; i++) printf " %s (X server) |", p[i]
     printf " total / best peer |\n|---|---|---|---|---|---|---|"
     for (i = 1; i <= np; i++) printf "---|"
     print "---|"
-    for (s = 1; s <= 4; s++) {
+    for (s = 1; s <= 5; s++) {
       k = "repbreak" SUBSEP st[s]
       if (!n[k]) { printf "| %s | not reached |\n", label[st[s]]; continue }
       total = mean(cpu, k) + mean(ls, k)

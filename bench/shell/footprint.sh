@@ -12,12 +12,14 @@ prefix=$(mktemp -d /tmp/repbreak-footprint.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# The measured session's bus only searches the standard folders; link the bundle's service file into the
-# session's own data folder before RepBreak starts, as a user's ~/.local install would have it.
+# The measured session's bus only searches the standard folders, and it takes the home folder among them
+# from the password database, not from HOME (for root, /root): a link in the session's HOME is never seen.
+# Its runtime folder's service folder is searched, even one made after the bus started: the bundle's
+# service file is linked there before RepBreak starts.
 cat >"$prefix/start.sh" <<START
 #!/bin/sh
-mkdir -p "\$HOME/.local/share/dbus-1/services"
-ln -sf "$prefix/share/dbus-1/services/"*.service "\$HOME/.local/share/dbus-1/services/"
+services="\$XDG_RUNTIME_DIR/dbus-1/services"
+mkdir -p "\$services" && ln -sf "$prefix/share/dbus-1/services/"*.service "\$services/" || exit 1
 exec "$prefix/bin/repbreak"
 START
 chmod +x "$prefix/start.sh"

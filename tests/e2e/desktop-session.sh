@@ -92,7 +92,10 @@ session_start() {  # service-folder [no-tray]
   if [[ ${session_monitors:-1} == 2 ]]; then
     session_start_two_monitors
   else
-    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # -displayfd alone takes the lowest free display, whatever range the caller keeps to: session_display
+    # names the one to take.
+    Xvfb ${session_display:+":$session_display"} -displayfd 9 -screen 0 1280x800x24 -nolisten tcp \
+      9>"$work/display" >"$work/xvfb.log" 2>&1 &
     session_pids+=($!)
     session_xserver=$!
     wait_for 10 test -s "$work/display" || session_fail "Xvfb did not start"

@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
-PrivateSessionBus::PrivateSessionBus(QString serviceDirectory)
-    : serviceDirectory(std::move(serviceDirectory)) {}
+PrivateSessionBus::PrivateSessionBus(QString serviceDirectory, QString limits)
+    : serviceDirectory(std::move(serviceDirectory)), limits(std::move(limits)) {}
 
 PrivateSessionBus::~PrivateSessionBus() {
     stop();
@@ -43,6 +43,7 @@ bool PrivateSessionBus::launchDaemon() {
   <listen>unix:path=%1</listen>
   <servicedir>%2</servicedir>
   <limit name="max_replies_per_connection">50000</limit>
+  %3
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -50,7 +51,7 @@ bool PrivateSessionBus::launchDaemon() {
   </policy>
 </busconfig>
 )")
-            .arg(directory.filePath("bus"), serviceDirectory)
+            .arg(directory.filePath("bus"), serviceDirectory, limits)
             .toUtf8());
     config.close();
 

@@ -7,10 +7,11 @@
 
 // A dbus-daemon of the test's own, with a session configuration whose only service directory is the
 // one given, listening on a socket in a temporary directory of its own. start() points
-// DBUS_SESSION_BUS_ADDRESS at it; the destructor stops it.
+// DBUS_SESSION_BUS_ADDRESS at it; the destructor stops it. Limits, when given, are more elements of the
+// configuration (such as <limit name="max_match_rules_per_connection">4</limit>).
 class PrivateSessionBus {
   public:
-    explicit PrivateSessionBus(QString serviceDirectory);
+    explicit PrivateSessionBus(QString serviceDirectory, QString limits = {});
     ~PrivateSessionBus();
 
     //! False (with the reason in error()) when dbus-daemon cannot be started.
@@ -29,6 +30,7 @@ class PrivateSessionBus {
     bool launchDaemon();
 
     QString serviceDirectory;
+    QString limits;
     QTemporaryDir directory;  // the configuration and the socket
     std::unique_ptr<QProcess> daemon;
     QString busAddress;
