@@ -17,6 +17,7 @@
 #include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/linux/dbus/ApplicationBus.h"
+#include "platform/linux/qt/PaintThreads.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void translateShownTexts(ShownTextTranslator& translator) {
 int runApplication(int argc, char** argv) {
     QApplication qtApplication(argc, argv);
     nameApplication();
+    PaintThreads::keepToOne();
 
     ApplicationBus applicationBus(REPBREAK_BUNDLE_IDENTIFIER);
     std::shared_ptr<AppDelegate> delegate;

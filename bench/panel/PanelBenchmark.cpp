@@ -1,8 +1,9 @@
 // Runs the visible trainer panel in its real window on every screen it can show (the waiting display,
 // the workout prompt, a workout before, during and after its countdown) and reports, per screen, the CPU
-// time per second of wall time and the paint events once the screen runs, and the CPU of its first two
-// seconds apart; then hides it and counts the timer and paint events its objects receive; last, the CPU of
-// a bare timer at the frame rate, the least any frame costs. Runs on the offscreen platform unless told
+// time per second of wall time, the wake-ups (voluntary context switches of all threads) and the paint
+// events once the screen runs, and the CPU and wake-ups of its first two seconds apart; then hides it and
+// counts the timer and paint events its objects receive; last, the CPU of a bare timer at the frame rate,
+// the least any frame costs. Runs on the offscreen platform unless told
 // otherwise (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen,
 // and the one screen to measure ("workout prompt"); all by default.
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include "RepBreak/widgets/Symbols.h"
 #include "RepBreak/workout/views/WorkoutView.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
+#include "platform/linux/qt/PaintThreads.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/linux/xrender/XRenderLayerCompositor.h"
 #include "tests/support/DetectorHarness.h"
@@ -33,6 +35,13 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Every thread's voluntary context switches: each a wake-up of the process.
+long wakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 class Counter : public QObject {
@@ -115,20 +124,25 @@ struct Bench {
     void measure(const char* screen, double seconds, Counter& counter) {
         // The first seconds of a screen include drawing the pictures it then only copies.
         double start = cpuSeconds();
+        long firstWakeUps = wakeUps();
         run(2);
         double firstSeconds = 100 * (cpuSeconds() - start) / 2;
+        double firstRate = static_cast<double>(wakeUps() - firstWakeUps) / 2;
         if (!only.empty() && only != screen) {
             return;
         }
         counter.paints = 0;
         double cpuStart = cpuSeconds();
+        long wakeUpsStart = wakeUps();
         QElapsedTimer wall;
         wall.start();
         run(seconds);
         double elapsed = static_cast<double>(wall.elapsed()) / 1000;
-        std::printf("%-18s %6.2f %% of one core, %6.1f paint events/s over %.1f s (first 2 s: %5.2f %%)\n",
-                    screen, 100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed, elapsed,
-                    firstSeconds);
+        std::printf(
+            "%-18s %5.2f %% of one core, %5.1f paint events/s, %5.1f wake-ups/s over %.1f s (first 2 s: "
+            "%5.2f %%, %6.1f wake-ups/s)\n",
+            screen, 100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed,
+            static_cast<double>(wakeUps() - wakeUpsStart) / elapsed, elapsed, firstSeconds, firstRate);
         std::fflush(stdout);
     }
 };
@@ -164,6 +178,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    PaintThreads::keepToOne();
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     Bench bench;
     bench.only = argc > 2 ? argv[2] : "";

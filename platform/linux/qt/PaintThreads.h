@@ -1,0 +1,11 @@
+#pragma once
+
+// Qt's raster painter and image conversions split large fills and images over the global thread pool,
+// which starts a thread per core on a screen's first frames and hands each of them every big fill: a
+// burst of wake-ups for pictures of a few hundred pixels that one thread paints as fast.
+namespace PaintThreads {
+
+//! One pooled thread that stays, for the whole process; call once, after the application is made.
+void keepToOne();
+
+}  // namespace PaintThreads
