@@ -28,6 +28,7 @@
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "platform/linux/presence/DesktopScreenPresence.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/quiet/DesktopDoNotDisturb.h"
 #include "platform/linux/random/SystemRandomSource.h"
@@ -125,7 +126,8 @@ struct DesktopPorts {
                                        .symbols = symbols,
                                        .journal = history.get(),
                                        .compositor = &compositor}};
-    FloatingPanelFactory panelWindows;
+    DesktopScreenPresence presence;
+    FloatingPanelFactory panelWindows{&presence};
     QtScreens screens;
     QtStatusBar statusBar{
         [this](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); }};
