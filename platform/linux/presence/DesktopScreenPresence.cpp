@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegion>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <xcb/dpms.h>
 #include <xcb/screensaver.h>
+
+#include "platform/WeakCallback.h"
 
 namespace {
 
@@ -93,8 +96,13 @@ bool DesktopScreenPresence::nativeEventFilter(const QByteArray& eventType, void*
                type == XCB_DESTROY_NOTIFY || type == XCB_CIRCULATE_NOTIFY) {
         // The event's window field comes first in each: the parent the change happened under.
         const auto* changed = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (changed->event == root) {
-            updateCoverage();
+        if (changed->event == root && !coverageDue) {
+            // A drag sends a stream of them: one reading for all that came in together.
+            coverageDue = true;
+            QTimer::singleShot(0, qApp, whileAlive(std::weak_ptr<bool>(alive), [this] {
+                                   coverageDue = false;
+                                   updateCoverage();
+                               }));
         }
     }
     // Qt may want the events too.
@@ -126,6 +134,11 @@ xcb_window_t DesktopScreenPresence::topLevelOf(xcb_window_t window) {
 }
 
 bool DesktopScreenPresence::isCovered(xcb_window_t window) {
+    auto own = owned(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    if (!own || own->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
     xcb_window_t top = topLevelOf(window);
     auto area = owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     auto at = owned(xcb_translate_coordinates_reply(

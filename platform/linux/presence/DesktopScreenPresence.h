@@ -46,8 +46,10 @@ class DesktopScreenPresence final : public ScreenPresence, private QAbstractNati
     bool saverOn = false;
     bool dpmsOff = false;
     bool watchingStack = false;
+    bool coverageDue = false;
     SessionLock lock;
     Subscription lockSubscription;
     Published<bool> seen{true};
     std::map<std::uint64_t, std::unique_ptr<Published<bool>>> covered;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
