@@ -209,6 +209,10 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The screen lock is asked on the session bus: never one that Qt would launch for the benchmark.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
     QApplication app(argc, argv);
     PaintThreads::keepToOne();
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
