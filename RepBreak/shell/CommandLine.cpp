@@ -30,9 +30,7 @@ constexpr std::array optionTable{
     Option{"--autostart", Kind::local, "autostart", Argument::onOff,
            "start Rep-Break at login, or no longer (the settings' switch)", ""},
     Option{"--condensed-log", Kind::start, "condensed-log", Argument::none,
-           "log a CPU sample only when its verdict changes and a repeated line once a minute with a count "
-           "(the autostart entry starts Rep-Break so)",
-           ""},
+           "condense the log, as the autostart entry does: new CPU verdicts, repeats once a minute", ""},
 };
 
 const Option* find(std::string_view name) {
