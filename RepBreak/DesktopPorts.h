@@ -23,10 +23,12 @@
 #include "platform/linux/alerts/QtAlerts.h"
 #include "platform/linux/application/QtApplication.h"
 #include "platform/linux/bundle/QtBundle.h"
+#include "platform/linux/console/CondensedConsole.h"
 #include "platform/linux/console/StdoutConsole.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "platform/linux/presence/DesktopScreenPresence.h"
 #include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/quiet/DesktopDoNotDisturb.h"
 #include "platform/linux/random/SystemRandomSource.h"
@@ -41,8 +43,11 @@
 // The real ports of this desktop, for the composition root. The members are made in the order they need
 // each other and go in the reverse order, after the application that uses them.
 struct DesktopPorts {
-    explicit DesktopPorts(const std::string& executable)
-        : autostart(AutostartEntry::configHomeFromEnvironment(), bundleIdentifier, executable) {}
+    //! A condensed log keeps a log that lasts all day (the journal, a session's file) readable.
+    DesktopPorts(const std::string& executable, bool condensedLog)
+        : condensedConsole(condensedLog ? std::make_unique<CondensedConsole>(stdoutConsole, mainLoop)
+                                        : nullptr),
+          autostart(AutostartEntry::configHomeFromEnvironment(), bundleIdentifier, executable) {}
     DesktopPorts(const DesktopPorts&) = delete;
     DesktopPorts& operator=(const DesktopPorts&) = delete;
 
@@ -70,8 +75,10 @@ struct DesktopPorts {
                 .activeWindow = &activeWindow};
     }
 
-    StdoutConsole console;
+    StdoutConsole stdoutConsole;
     QtMainLoop mainLoop;
+    std::unique_ptr<CondensedConsole> condensedConsole;
+    Console& console = condensedConsole ? static_cast<Console&>(*condensedConsole) : stdoutConsole;
     QtApplication application;
     QtBundle bundle;
     std::string bundleIdentifier = bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER);
@@ -119,7 +126,8 @@ struct DesktopPorts {
                                        .symbols = symbols,
                                        .journal = history.get(),
                                        .compositor = &compositor}};
-    FloatingPanelFactory panelWindows;
+    DesktopScreenPresence presence;
+    FloatingPanelFactory panelWindows{&presence};
     QtScreens screens;
     QtStatusBar statusBar{
         [this](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); }};

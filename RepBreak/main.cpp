@@ -13,12 +13,15 @@
 #include "RepBreak/DesktopPorts.h"
 #include "RepBreak/history/sqlite/StatsCommand.h"
 #include "RepBreak/shell/AppDelegate.h"
+#include "RepBreak/shell/AutostartEntry.h"
 #include "RepBreak/shell/CommandLine.h"
 #include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/LocalTime.h"
+#include "platform/linux/bundle/QtBundle.h"
 #include "platform/linux/dbus/ApplicationBus.h"
 #include "platform/linux/dbus/InstanceHandOver.h"
+#include "platform/linux/qt/PaintThreads.h"
 
 namespace {
 
@@ -65,14 +68,42 @@ int sendToRunningInstance(int argc, char** argv, const CommandLine::Command& com
     return 1;
 }
 
+std::string executablePath(const char* fallback) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(fallback) : self.string();
+}
+
+//! Writes or removes the autostart entry, as the settings' switch does.
+int switchAutostart(bool on, const std::string& executable) {
+    QtBundle bundle;
+    AutostartEntry entry(AutostartEntry::configHomeFromEnvironment(),
+                         bundle.identifier().value_or(REPBREAK_BUNDLE_IDENTIFIER), executable);
+    if (entry.path().is_relative()) {
+        std::cerr << program << ": no home folder for the autostart entry" << std::endl;
+        return 1;
+    }
+    if (std::optional<std::string> problem = entry.setEnabled(on)) {
+        std::cerr << program << ": cannot change " << entry.path().string() << ": " << *problem << std::endl;
+        return 1;
+    }
+    std::cout << (on ? "Rep-Break starts at login (" + entry.path().string() + ")"
+                     : std::string("Rep-Break no longer starts at login"))
+              << std::endl;
+    return 0;
+}
+
 //! What a command answers in this process; none when it is for the running instance or starts one.
-std::optional<int> answerHere(const CommandLine::Command& command) {
+std::optional<int> answerHere(const CommandLine::Command& command, const char* argv0) {
     if (command.error) {
         std::cerr << program << ": " << *command.error << "\n" << CommandLine::usage(program) << std::endl;
         return 2;
     }
     if (!command.option || command.option->kind != CommandLine::Kind::local) {
         return std::nullopt;
+    }
+    if (command.option->action == "autostart") {
+        return switchAutostart(command.on.value_or(false), executablePath(argv0));
     }
     if (command.option->action == "stats") {
         return StatsCommand::printUsersHistory(command.has("json"), std::cout, std::cerr);
@@ -83,12 +114,6 @@ std::optional<int> answerHere(const CommandLine::Command& command) {
         std::cout << REPBREAK_DISPLAY_NAME << " " << REPBREAK_VERSION << std::endl;
     }
     return 0;
-}
-
-std::string executablePath(const char* fallback) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(fallback) : self.string();
 }
 
 // No display name: Qt would append it to every window title ("Rep-Break Settings — Rep-Break").
@@ -118,9 +143,10 @@ void translateShownTexts(ShownTextTranslator& translator) {
     }
 }
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, bool condensedLog) {
     QApplication qtApplication(argc, argv);
     nameApplication();
+    PaintThreads::keepToOne();
 
     ApplicationBus applicationBus(REPBREAK_BUNDLE_IDENTIFIER);
     std::shared_ptr<AppDelegate> delegate;
@@ -130,7 +156,7 @@ int runApplication(int argc, char** argv) {
     ShownTextTranslator translator;
     translateShownTexts(translator);
 
-    DesktopPorts ports(executablePath(argv[0]));
+    DesktopPorts ports(executablePath(argv[0]), condensedLog);
     RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
     delegate = app.delegate();
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });
@@ -144,11 +170,11 @@ int runApplication(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     CommandLine::Command command = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
-    if (auto code = answerHere(command)) {
+    if (auto code = answerHere(command, argv[0])) {
         return *code;
     }
     if (!command.starts()) {
         return sendToRunningInstance(argc, argv, command);
     }
-    return runApplication(argc, argv);
+    return runApplication(argc, argv, command.has("condensed-log"));
 }

@@ -80,7 +80,7 @@ std::string AutostartEntry::contents() const {
            "Name=Rep-Break\n"
            "Comment=Micro-workouts while your AI tool is generating\n"
            "Exec=" +
-           execArgument(executable) +
+           execArgument(executable) + " " + startOption +
            "\n"
            "Icon=" +
            identifier +

@@ -5,9 +5,12 @@
 #include <string>
 
 // The XDG autostart entry that starts the application at login:
-// <config home>/autostart/<bundle identifier>.desktop, its Exec the installed executable.
+// <config home>/autostart/<bundle identifier>.desktop, its Exec the installed executable with the log
+// condensed, since a session gives it the journal or a file that lasts all day to print into.
 class AutostartEntry {
   public:
+    static constexpr const char* startOption = "--condensed-log";
+
     AutostartEntry(const std::filesystem::path& configHome, std::string bundleIdentifier,
                    std::string executable);
     //! The config home of $XDG_CONFIG_HOME, else ~/.config; empty when neither can be found.

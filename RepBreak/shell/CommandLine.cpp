@@ -27,6 +27,10 @@ constexpr std::array optionTable{
     Option{"--resume", Kind::remote, "resume", Argument::none, "end the snooze", "Rep-Break: resumed"},
     Option{"--quit", Kind::remote, "quit", Argument::none, "quit the running instance",
            "Rep-Break: quitting"},
+    Option{"--autostart", Kind::local, "autostart", Argument::onOff,
+           "start Rep-Break at login, or no longer (the settings' switch)", ""},
+    Option{"--condensed-log", Kind::start, "condensed-log", Argument::none,
+           "condense the log, as the autostart entry does: new CPU verdicts, repeats once a minute", ""},
 };
 
 const Option* find(std::string_view name) {
@@ -51,6 +55,39 @@ CommandLine::Command failed(std::string error) {
     return command;
 }
 
+std::optional<bool> onOffFrom(std::string_view text) {
+    if (text == "on" || text == "off") {
+        return text == "on";
+    }
+    return std::nullopt;
+}
+
+std::string_view argumentName(Argument argument) {
+    switch (argument) {
+        case Argument::minutes:
+            return " MINUTES";
+        case Argument::onOff:
+            return " on|off";
+        case Argument::none:
+            break;
+    }
+    return "";
+}
+
+//! Why the flags do not go with the command; none when they do.
+std::optional<std::string> flagsMismatch(const CommandLine::Command& command) {
+    for (const std::string& flag : command.flags) {
+        bool startsOnly = find("--" + flag)->kind == Kind::start;
+        if (startsOnly && command.option) {
+            return "--" + flag + " goes only with starting Rep-Break";
+        }
+        if (!startsOnly && !command.option) {
+            return "--" + flag + " needs a command to go with";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::span<const CommandLine::Option> CommandLine::options() {
@@ -73,7 +110,7 @@ CommandLine::Command CommandLine::parse(const std::vector<std::string>& argument
         if (option->argument == Argument::none && attached) {
             return failed(std::string(word) + " takes no value");
         }
-        if (option->kind == Kind::flag) {
+        if (option->kind == Kind::flag || option->kind == Kind::start) {
             command.flags.insert(std::string(option->action));
             continue;
         }
@@ -82,6 +119,16 @@ CommandLine::Command CommandLine::parse(const std::vector<std::string>& argument
                           std::string(command.option->name));
         }
         command.option = *option;
+        if (option->argument == Argument::onOff) {
+            std::optional<std::string_view> text = attached;
+            if (!text && i + 1 < arguments.size()) {
+                text = arguments[++i];
+            }
+            command.on = text ? onOffFrom(*text) : std::nullopt;
+            if (!command.on) {
+                return failed(std::string(word) + " needs on or off");
+            }
+        }
         if (option->argument == Argument::minutes) {
             std::optional<std::string_view> text = attached;
             if (!text && i + 1 < arguments.size()) {
@@ -94,8 +141,8 @@ CommandLine::Command CommandLine::parse(const std::vector<std::string>& argument
             }
         }
     }
-    if (!command.option && !command.flags.empty()) {
-        return failed("--" + *command.flags.begin() + " needs a command to go with");
+    if (std::optional<std::string> mismatch = flagsMismatch(command)) {
+        return failed(*mismatch);
     }
     return command;
 }
@@ -103,11 +150,7 @@ CommandLine::Command CommandLine::parse(const std::vector<std::string>& argument
 std::string CommandLine::usage(std::string_view program) {
     std::string line = "usage: " + std::string(program);
     for (const Option& option : optionTable) {
-        line += " [" + std::string(option.name);
-        if (option.argument == Argument::minutes) {
-            line += " MINUTES";
-        }
-        line += "]";
+        line += " [" + std::string(option.name) + std::string(argumentName(option.argument)) + "]";
     }
     return line;
 }
@@ -117,8 +160,7 @@ std::string CommandLine::help(std::string_view program) {
                        "\n\nWithout options, starts Rep-Break, or shows the trainer of the one "
                        "already running.\n\n";
     for (const Option& option : optionTable) {
-        std::string name =
-            std::string(option.name) + (option.argument == Argument::minutes ? " MINUTES" : "");
+        std::string name = std::string(option.name) + std::string(argumentName(option.argument));
         name.resize(std::max<std::size_t>(name.size() + 2, 28), ' ');
         text += "  " + name + std::string(option.help) + "\n";
     }

@@ -14,8 +14,9 @@ class CommandLine {
         local,   // answered by this process without starting the application
         remote,  // an action for the running instance
         flag,    // modifies the command it accompanies
+        start,   // modifies how the application starts, and goes with no command
     };
-    enum class Argument { none, minutes };
+    enum class Argument { none, minutes, onOff };
     struct Option {
         std::string_view name;
         Kind kind;
@@ -30,6 +31,8 @@ class CommandLine {
     struct Command {
         std::optional<Option> option;
         std::optional<int> minutes;
+        //! The value of an on|off option.
+        std::optional<bool> on;
         std::set<std::string> flags;
         //! Set when the arguments cannot be used; the usage line follows it on standard error.
         std::optional<std::string> error;

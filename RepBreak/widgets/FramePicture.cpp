@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/linux/qt/PaintThreads.h"
+
 namespace {
 
 // The sector of a layer of the size centred on the point, as the compositor's layers count it; Qt counts
@@ -36,11 +38,13 @@ QImage FramePicture::layer(int side, qreal devicePixelRatio, const std::function
     QImage image(QSize(side, side) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(side / 2.0, side / 2.0);
-    draw(p);
+    PaintThreads::paintWhole([&] {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(side / 2.0, side / 2.0);
+        draw(p);
+    });
     return image;
 }
 

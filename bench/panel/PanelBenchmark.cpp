@@ -1,15 +1,18 @@
 // Runs the visible trainer panel in its real window on every screen it can show (the waiting display,
 // the workout prompt, a workout before, during and after its countdown) and reports, per screen, the CPU
-// time per second of wall time and the paint events once the screen runs, and the CPU of its first two
-// seconds apart; then hides it and counts the timer and paint events its objects receive; last, the CPU of
-// a bare timer at the frame rate, the least any frame costs. Runs on the offscreen platform unless told
-// otherwise (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server). Arguments: the seconds per screen,
-// and the one screen to measure ("workout prompt"); all by default.
+// time per second of wall time, the wake-ups (voluntary context switches of all threads) and the paint
+// events once the screen runs, and the CPU and wake-ups of its first two seconds apart; then hides it and
+// counts the timer and paint events its objects receive; last, the CPU of a bare timer at the frame rate,
+// the least any frame costs. Runs on the offscreen platform unless told
+// otherwise (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server, and then also the prompt under the
+// screen saver, set off with `xset s activate`; XSERVER_PID=... adds the X server's CPU to each screen).
+// Arguments: the seconds per screen, and the one screen to measure ("workout prompt"); all by default.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +20,16 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include "RepBreak/panel/views/FloatingPanelFactory.h"
 #include "RepBreak/panel/views/TrainerVibeView.h"
+#include "RepBreak/panel/views/WidgetPanelContent.h"
 #include "RepBreak/widgets/Symbols.h"
 #include "RepBreak/workout/views/WorkoutView.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
+#include "platform/linux/presence/DesktopScreenPresence.h"
+#include "platform/linux/qt/PaintThreads.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/linux/xrender/XRenderLayerCompositor.h"
 #include "tests/support/DetectorHarness.h"
@@ -33,6 +41,29 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The X server's CPU seconds, when its pid is given; 0 otherwise.
+double serverCpuSeconds() {
+    static const long pid = qEnvironmentVariableIntValue("XSERVER_PID");
+    std::FILE* stat = pid > 0 ? std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r") : nullptr;
+    if (!stat) {
+        return 0;
+    }
+    unsigned long user = 0;
+    unsigned long system = 0;
+    // After the name in parentheses: state, then eleven fields before utime and stime.
+    int read =
+        std::fscanf(stat, "%*d %*s %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system);
+    std::fclose(stat);
+    return read == 2 ? static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+// Every thread's voluntary context switches: each a wake-up of the process.
+long wakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 class Counter : public QObject {
@@ -81,8 +112,11 @@ struct Bench {
     ExerciseCatalogue catalogue{random};
     Symbols symbols{harness.console};
     XRenderLayerCompositor compositor;
+    DesktopScreenPresence presence;
+    FloatingPanelFactory factory{&presence};
     TrainerVibeView* view = nullptr;
-    std::unique_ptr<FloatingPanel> panel;
+    std::unique_ptr<PanelWindow> window;
+    FloatingPanel* panel = nullptr;
     bool clockRuns = true;
 
     Bench() {
@@ -93,7 +127,9 @@ struct Bench {
                                                                               .compositor = &compositor},
                                                        harness.detector, nullptr, nullptr, nullptr, nullptr);
         view = owned.get();
-        panel = std::make_unique<FloatingPanel>(300, 400, 20.0, std::move(owned));
+        // Made as the application makes it: its animations pause while nobody can see them.
+        window = factory.createPanel(std::make_unique<WidgetPanelContent>(std::move(owned)), 300, 400);
+        panel = dynamic_cast<FloatingPanel*>(window.get());
     }
 
     // The virtual clock follows the wall clock, so that the glow swings and the countdown ticks.
@@ -115,20 +151,30 @@ struct Bench {
     void measure(const char* screen, double seconds, Counter& counter) {
         // The first seconds of a screen include drawing the pictures it then only copies.
         double start = cpuSeconds();
+        long firstWakeUps = wakeUps();
         run(2);
         double firstSeconds = 100 * (cpuSeconds() - start) / 2;
+        double firstRate = static_cast<double>(wakeUps() - firstWakeUps) / 2;
         if (!only.empty() && only != screen) {
             return;
         }
         counter.paints = 0;
         double cpuStart = cpuSeconds();
+        double serverStart = serverCpuSeconds();
+        long wakeUpsStart = wakeUps();
         QElapsedTimer wall;
         wall.start();
         run(seconds);
         double elapsed = static_cast<double>(wall.elapsed()) / 1000;
-        std::printf("%-18s %6.2f %% of one core, %6.1f paint events/s over %.1f s (first 2 s: %5.2f %%)\n",
-                    screen, 100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed, elapsed,
-                    firstSeconds);
+        std::printf(
+            "%-18s %5.2f %% of one core, %5.1f paint events/s, %5.1f wake-ups/s over %.1f s (first 2 s: "
+            "%5.2f %%, %6.1f wake-ups/s)\n",
+            screen, 100 * (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed,
+            static_cast<double>(wakeUps() - wakeUpsStart) / elapsed, elapsed, firstSeconds, firstRate);
+        if (qEnvironmentVariableIsSet("XSERVER_PID")) {
+            std::printf("%-18s X server %.3f %% of one core\n", "",
+                        100 * (serverCpuSeconds() - serverStart) / elapsed);
+        }
         std::fflush(stdout);
     }
 };
@@ -163,7 +209,12 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The screen lock is asked on the session bus: never one that Qt would launch for the benchmark.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
     QApplication app(argc, argv);
+    PaintThreads::keepToOne();
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     Bench bench;
     bench.only = argc > 2 ? argv[2] : "";
@@ -179,7 +230,7 @@ int main(int argc, char** argv) {
     bench.followWallClock(clock, since);
     Counter counter;
     bench.panel->orderFront();
-    counter.watch(bench.panel.get());
+    counter.watch(bench.panel);
 
     // The detector publishes the wait every 0.5 s, as its idle check does.
     QTimer progress;
@@ -191,6 +242,10 @@ int main(int argc, char** argv) {
     d.isWaitingForGeneration = false;
     d.currentState = VibeState::workout();
     bench.measure("workout prompt", seconds, counter);
+    if (QGuiApplication::platformName() == "xcb" && QProcess::execute("xset", {"s", "activate"}) == 0) {
+        bench.measure("prompt, saver on", seconds, counter);
+        QProcess::execute("xset", {"s", "reset"});
+    }
 
     click(bench.view, "letsGo");
     counter.watch(bench.view->workoutView());

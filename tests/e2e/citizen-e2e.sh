@@ -186,7 +186,7 @@ shot 3-settings
 xdotool key Tab space
 autostart=$XDG_CONFIG_HOME/autostart/dev.repbreak.RepBreak.desktop
 wait_for 5 test -f "$autostart" || fail "no autostart entry"
-grep -qx "Exec=\"$repbreak\"" "$autostart" || fail "autostart Exec: $(grep Exec "$autostart")"
+grep -qx "Exec=\"$repbreak\" --condensed-log" "$autostart" || fail "autostart Exec: $(grep Exec "$autostart")"
 xdotool key ctrl+w
 wait_for 5 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name 'Rep-Break Settings' | grep -q ." \
   || fail "Ctrl+W did not close the settings"
@@ -195,6 +195,22 @@ xdotool key Escape
 wait_for 5 sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name 'Rep-Break Settings' | grep -q ." \
   || fail "Esc did not close the settings"
 
+[[ $("$repbreak" --quit) == "Rep-Break: quitting" ]] || fail "the --quit after the settings"
+wait "$app_pid"; app_pid=
+
+# --- The command line's switch is the settings' one; the entry starts RepBreak with its log condensed.
+switched_on=$(cat "$autostart")
+[[ $("$repbreak" --autostart off) == "Rep-Break no longer starts at login" && ! -e $autostart ]] \
+  || fail "--autostart off left $autostart"
+[[ $("$repbreak" --autostart on) == "Rep-Break starts at login ($autostart)" ]] || fail "--autostart on"
+[[ $(cat "$autostart") == "$switched_on" ]] || fail "--autostart on wrote: $(cat "$autostart")"
+eval "$(sed -n 's/^Exec=//p' "$autostart")" >"$work/autostarted.log" 2>>"$work/err.log" &
+app_pid=$!
+wait_for 10 grep -qF "🎯 [Rep-Break] Monitoring: " "$work/autostarted.log" || fail "no launch from the entry"
+# A sample a second, all with the verdict of a busy claude in the terminal once it has held 2 s.
+sleep 8
+samples=$(grep -cF "🔍 [CPU]" "$work/autostarted.log")
+(( samples >= 1 && samples <= 3 )) || fail "condensed log: $samples samples in 8 s: $(grep -F "[CPU]" "$work/autostarted.log")"
 [[ $("$repbreak" --quit) == "Rep-Break: quitting" ]] || fail "the last --quit"
 wait "$app_pid"; app_pid=
 echo "citizen e2e: passed; screenshots in $shots"

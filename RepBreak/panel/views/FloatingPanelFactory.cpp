@@ -1,6 +1,7 @@
 #include "RepBreak/panel/views/FloatingPanelFactory.h"
 
 #include "RepBreak/panel/views/WidgetPanelContent.h"
+#include "RepBreak/widgets/SightGate.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
 
 std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<PanelContent> content,
@@ -10,5 +11,9 @@ std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<P
         widget = hosted->take();
     }
     // The trainer card's corner radius.
-    return std::make_unique<FloatingPanel>(width, height, 20.0, std::move(widget));
+    auto panel = std::make_unique<FloatingPanel>(width, height, 20.0, std::move(widget));
+    if (presence) {
+        new SightGate(*panel, *presence);
+    }
+    return panel;
 }

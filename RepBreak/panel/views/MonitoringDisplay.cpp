@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QTimer>
 #include <cmath>
 
 #include "RepBreak/panel/views/TrainerOrb.h"
 #include "RepBreak/widgets/ActionButton.h"
+#include "RepBreak/widgets/FrameTimer.h"
 #include "RepBreak/widgets/PaintedButton.h"
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelPicture.h"
@@ -54,7 +54,7 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, LayerCompositor* composit
       symbols(symbols),
       compositor(compositor),
       detector(std::move(detector)),
-      frameTimer(new QTimer(this)) {
+      frameTimer(new FrameTimer(this, [this] { nextFrame(); })) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
@@ -70,7 +70,6 @@ MonitoringDisplay::MonitoringDisplay(Symbols& symbols, LayerCompositor* composit
     // frames a second are plenty for slow pulses, a 4 s revolution and a bar that moves a few pixels a
     // second, at well under half the cost of 60.
     frameTimer->setInterval(40);
-    connect(frameTimer, &QTimer::timeout, this, [this] { nextFrame(); });
     observeDetector();
     render();
 }

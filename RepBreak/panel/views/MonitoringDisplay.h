@@ -18,7 +18,7 @@ class ActionButton;
 class PanelText;
 class Symbols;
 class QLayout;
-class QTimer;
+class FrameTimer;
 
 // The trainer's monitoring display: title and status dot, the pulsing orb with its scanning arc, the
 // application in front, the status line, the waiting progress and countdown, SKIP and WORKOUT.
@@ -86,7 +86,7 @@ class MonitoringDisplay : public QWidget {
     QWidget* progress;
     QWidget* progressBar;
     PanelText* countdown;
-    QTimer* frameTimer;
+    FrameTimer* frameTimer;
     QElapsedTimer shownSince;  // invalid while hidden
     double secondsBefore = 0;  // animation time shown before the latest showing
     BarAnimation bar;

@@ -8,6 +8,7 @@
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelStyle.h"
 #include "RepBreak/widgets/Symbols.h"
+#include "platform/linux/qt/PaintThreads.h"
 
 namespace {
 
@@ -65,11 +66,13 @@ QImage TrainerOrb::layer(int extent, const std::function<void(QPainter&)>& draw)
     QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.translate(size / 2.0, size / 2.0);
-    draw(p);
+    PaintThreads::paintWhole([&] {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(size / 2.0, size / 2.0);
+        draw(p);
+    });
     return image;
 }
 

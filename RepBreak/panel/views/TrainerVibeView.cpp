@@ -3,11 +3,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <cmath>
 
 #include "RepBreak/panel/views/MonitoringDisplay.h"
 #include "RepBreak/panel/views/WorkoutPromptView.h"
+#include "RepBreak/widgets/FrameTimer.h"
 #include "RepBreak/widgets/GridPattern.h"
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelPicture.h"
@@ -65,7 +65,7 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
       onDismissSession(std::move(onDismissSession)),
       onEnterWorkout(std::move(onEnterWorkout)),
       onExitWorkout(std::move(onExitWorkout)),
-      glowTimer(new QTimer(this)) {
+      glowTimer(new FrameTimer(this, [this] { updateGlow(); })) {
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     monitoring = new MonitoringDisplay(
@@ -80,7 +80,6 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
 
     buildCrossFade();
     glowTimer->setInterval(50);
-    connect(glowTimer, &QTimer::timeout, this, [this] { updateGlow(); });
 
     if (auto d = this->detector.lock()) {
         lastState = d->currentState.get();
@@ -112,9 +111,8 @@ void TrainerVibeView::buildCrossFade() {
     crossFade->setObjectName("crossFade");
     crossFade->setAttribute(Qt::WA_TransparentForMouseEvents);
     crossFade->hide();
-    fadeTimer = new QTimer(this);
+    fadeTimer = new FrameTimer(this, [this] { nextFadeFrame(); });
     fadeTimer->setInterval(16);
-    connect(fadeTimer, &QTimer::timeout, this, [this] { nextFadeFrame(); });
 }
 
 bool TrainerVibeView::isGlowTimerRunning() const {

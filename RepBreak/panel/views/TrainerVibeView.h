@@ -20,7 +20,7 @@ class MonitoringDisplay;
 class Symbols;
 class WorkoutPromptView;
 class WorkoutView;
-class QTimer;
+class FrameTimer;
 
 // The whole content of the trainer panel: a 300 x 400 card that shows the detector's status, the workout
 // prompt or a workout, and reports the user's choices through four optional callbacks.
@@ -88,13 +88,13 @@ class TrainerVibeView : public QWidget {
     double glow = 0.5;
     std::optional<VibeState> lastState;
     Subscription stateSubscription;
-    QTimer* glowTimer = nullptr;
+    FrameTimer* glowTimer = nullptr;
     QPixmap background;
     MonitoringDisplay* monitoring = nullptr;
     WorkoutPromptView* prompt = nullptr;
     WorkoutView* workout = nullptr;
     QWidget* crossFade = nullptr;
-    QTimer* fadeTimer = nullptr;
+    FrameTimer* fadeTimer = nullptr;
     QElapsedTimer fadeClock;
     QPixmap fadeFrom;
     double fadeOpacity = 1;

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QTimer>
 #include <cmath>
 
 #include "RepBreak/widgets/CentredStackLayout.h"
+#include "RepBreak/widgets/FrameTimer.h"
 #include "RepBreak/widgets/PaintedButton.h"
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelStyle.h"
@@ -42,7 +42,7 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, LayerCompositor* composit
     : QWidget(parent),
       symbols(symbols),
       compositor(compositor),
-      frameTimer(new QTimer(this)),
+      frameTimer(new FrameTimer(this, [this] { nextFrame(); })),
       hourglassSteps(::hourglassSteps, [this](int step) { return renderHourglass(step); }),
       discSteps(::discSteps, [this](int step) { return renderDisc(step); }) {
     for (int i = 0; i < 3; ++i) {
@@ -62,7 +62,6 @@ WorkoutPromptView::WorkoutPromptView(Symbols& symbols, LayerCompositor* composit
 
     // 25 frames a second are plenty for breathing of a second and ripples of a second and a half.
     frameTimer->setInterval(40);
-    connect(frameTimer, &QTimer::timeout, this, [this] { nextFrame(); });
 }
 
 QLayout* WorkoutPromptView::buildHeader(Callback onClose) {

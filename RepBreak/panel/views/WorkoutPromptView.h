@@ -15,7 +15,7 @@ class QAbstractButton;
 class QEasingCurve;
 class QLayout;
 class QPainter;
-class QTimer;
+class FrameTimer;
 class Symbols;
 
 // The prompt that offers a workout: LET'S GO with its ripples, NOT NOW, and a close button. Only the
@@ -62,7 +62,7 @@ class WorkoutPromptView : public QWidget {
 
     Symbols& symbols;
     LayerCompositor* compositor;
-    QTimer* frameTimer;
+    FrameTimer* frameTimer;
     QElapsedTimer shownSince;  // invalid while hidden
     std::optional<double> pausedAt;
     bool pulse = false;

@@ -1,10 +1,10 @@
 #include "RepBreak/workout/views/CountdownRing.h"
 
 #include <QPainter>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
+#include "RepBreak/widgets/FrameTimer.h"
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelStyle.h"
 
@@ -19,9 +19,7 @@ CountdownRing::CountdownRing(FramePicture::Backdrop backdrop, LayerCompositor* c
           QSize(side, side), std::move(backdrop), [this](const QRectF& bounds) { return layersNow(bounds); },
           compositor, parent),
       compositor(compositor),
-      frameTimer(new QTimer(this)) {
-    connect(frameTimer, &QTimer::timeout, this, [this] { advance(); });
-}
+      frameTimer(new FrameTimer(this, [this] { advance(); })) {}
 
 void CountdownRing::setColor(const QColor& newColor) {
     color = newColor;

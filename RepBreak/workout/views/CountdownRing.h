@@ -8,7 +8,7 @@
 
 #include "RepBreak/widgets/FramePicture.h"
 
-class QTimer;
+class FrameTimer;
 
 // The workout's progress ring: a faint track, the arc of the time remaining and its number. A change of
 // the arc runs linearly over one second; the ring shows a new frame only as often as the arc's end moves
@@ -37,7 +37,7 @@ class CountdownRing : public FramePicture {
     void renderPictures();
 
     LayerCompositor* compositor;
-    QTimer* frameTimer;
+    FrameTimer* frameTimer;
     QElapsedTimer started;
     QColor color;
     std::int64_t number = 0;

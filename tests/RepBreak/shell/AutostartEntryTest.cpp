@@ -41,11 +41,12 @@ TEST(AutostartEntry, TheSwitchWritesAndRemovesTheEntry) {
 
     EXPECT_EQ(entry.setEnabled(true), std::nullopt);
     EXPECT_TRUE(entry.isEnabled());
-    EXPECT_EQ(read(entry.path()),
-              "[Desktop Entry]\nType=Application\nName=Rep-Break\n"
-              "Comment=Micro-workouts while your AI tool is generating\n"
-              "Exec=\"/prefix dir/bin/repbreak\"\nIcon=dev.repbreak.RepBreak\nTerminal=false\n"
-              "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(
+        read(entry.path()),
+        "[Desktop Entry]\nType=Application\nName=Rep-Break\n"
+        "Comment=Micro-workouts while your AI tool is generating\n"
+        "Exec=\"/prefix dir/bin/repbreak\" --condensed-log\nIcon=dev.repbreak.RepBreak\nTerminal=false\n"
+        "X-GNOME-Autostart-enabled=true\n");
 
     EXPECT_EQ(entry.setEnabled(false), std::nullopt);
     EXPECT_FALSE(entry.isEnabled());

@@ -34,6 +34,16 @@ TEST(CommandLine, EachArgumentListMeansOneThing) {
         {{"--snooze", "-5"}, "", std::nullopt, "--snooze needs a number of minutes from 1 to 10080"},
         {{"--show", "--hide"}, "", std::nullopt, "--hide cannot be combined with --show"},
         {{"--quit=now"}, "", std::nullopt, "--quit takes no value"},
+        {{"--autostart", "on"}, "autostart", std::nullopt, std::nullopt},
+        {{"--autostart=off"}, "autostart", std::nullopt, std::nullopt},
+        {{"--autostart"}, "", std::nullopt, "--autostart needs on or off"},
+        {{"--autostart", "yes"}, "", std::nullopt, "--autostart needs on or off"},
+        {{"--condensed-log"}, "", std::nullopt, std::nullopt},
+        {{"--condensed-log", "--show"},
+         "",
+         std::nullopt,
+         "--condensed-log goes only with starting Rep-Break"},
+        {{"--condensed-log=1"}, "", std::nullopt, "--condensed-log takes no value"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -49,6 +59,16 @@ TEST(CommandLine, EachArgumentListMeansOneThing) {
     }
 }
 
+TEST(CommandLine, AutostartSaysOnOrOffAndTheCondensedLogStartsTheApplication) {
+    EXPECT_EQ(CommandLine::parse({"--autostart", "on"}).on, true);
+    EXPECT_EQ(CommandLine::parse({"--autostart=off"}).on, false);
+    EXPECT_EQ(CommandLine::parse({"--autostart", "on"}).option->kind, CommandLine::Kind::local);
+    CommandLine::Command condensed = CommandLine::parse({"--condensed-log"});
+    EXPECT_TRUE(condensed.starts());
+    EXPECT_TRUE(condensed.has("condensed-log"));
+    EXPECT_FALSE(CommandLine::parse({}).has("condensed-log"));
+}
+
 TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
     EXPECT_EQ(CommandLine::parse({"--help"}).option->kind, CommandLine::Kind::local);
     EXPECT_EQ(CommandLine::parse({"--version"}).option->kind, CommandLine::Kind::local);
@@ -61,7 +81,7 @@ TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(CommandLine::usage("repbreak"),
               "usage: repbreak [--help] [--version] [--stats] [--json] [--show] [--hide] [--snooze MINUTES] "
-              "[--snooze-until-tomorrow] [--resume] [--quit]");
+              "[--snooze-until-tomorrow] [--resume] [--quit] [--autostart on|off] [--condensed-log]");
     CommandLine::Command stats = CommandLine::parse({"--stats", "--json"});
     ASSERT_TRUE(stats.option);
     EXPECT_EQ(stats.option->action, "stats");
