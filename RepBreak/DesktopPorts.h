@@ -119,7 +119,7 @@ struct DesktopPorts {
                                        .symbols = symbols,
                                        .journal = history.get(),
                                        .compositor = &compositor}};
-    FloatingPanelFactory panelWindows;
+    FloatingPanelFactory panelWindows{desktop->wayland()};
     QtScreens screens;
     QtStatusBar statusBar{
         [this](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); }};

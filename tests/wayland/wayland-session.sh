@@ -61,3 +61,32 @@ wayland_ends_without_crash() {  # status-file what check...
     (( status < 128 )) || fail "RepBreak died of signal $(( status - 128 )) when the $what went away"
   fi
 }
+
+# The platform Qt chose, from the plugin RepBreak loaded.
+wayland_qt_platform() {  # wayland|xcb
+  local plugin=libqxcb.so
+  [[ $1 == wayland ]] && plugin=libqwayland-
+  wait_for 5 grep -q "/platforms/$plugin" "/proc/$app_pid/maps" || fail "RepBreak does not run on Qt's $1 platform"
+}
+
+# The panel found as the difference between a screenshot without it and one with it: its size, 20 px in
+# from the output's bottom-right corner (no bar here, so the usable area is the whole output). Sets
+# panel_x, panel_y, panel_width, panel_height.
+wayland_panel_in_corner() {  # without.png with.png
+  local screen_width screen_height
+  read -r panel_x panel_y panel_width panel_height screen_width screen_height \
+    < <("$build/tests/wayland/shot_probe" difference "$1" "$2") || fail "no screenshots to compare"
+  (( panel_width == 300 && panel_height == 400 )) || fail "the panel is ${panel_width}x$panel_height, not 300x400"
+  (( panel_x + panel_width == screen_width - 20 && panel_y + panel_height == screen_height - 20 )) \
+    || fail "the panel is at $panel_x,$panel_y, not 20 px in from the bottom-right of ${screen_width}x$screen_height"
+}
+
+# Over a window of one colour that covers the output: the panel's middle shows the panel, beside it the
+# window.
+wayland_panel_above() {  # shot.png window-colour
+  local inside beside
+  inside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x + panel_width / 2 )) $(( panel_y + 40 )))
+  beside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x - 10 )) $(( panel_y + 40 )))
+  [[ $beside == "#$2" ]] || fail "the covering window is not in the screenshot ($beside beside the panel)"
+  [[ $inside != "#$2" ]] || fail "the panel is not above the window activated after it"
+}

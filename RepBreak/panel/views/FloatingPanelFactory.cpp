@@ -2,12 +2,17 @@
 
 #include "RepBreak/panel/views/WidgetPanelContent.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
+#include "platform/linux/panelwindow/LayerShellPanel.h"
 
 std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<PanelContent> content,
                                                                int width, int height) {
     std::unique_ptr<QWidget> widget;
     if (auto* hosted = dynamic_cast<WidgetPanelContent*>(content.get())) {
         widget = hosted->take();
+    }
+    // Whatever Qt's platform: an X window under XWayland would be the window manager's to focus and place.
+    if (wayland != nullptr && LayerShellPanel::isOffered(*wayland)) {
+        return std::make_unique<LayerShellPanel>(*wayland, width, height, std::move(widget));
     }
     // The trainer card's corner radius.
     return std::make_unique<FloatingPanel>(width, height, 20.0, std::move(widget));

@@ -19,6 +19,7 @@ class WaylandDesktopSession final : public DesktopSession {
     static std::unique_ptr<WaylandDesktopSession> open(const Environment& environment, Console& console,
                                                        Alerts& alerts);
     ~WaylandDesktopSession() override;
+    WaylandClient* wayland() override { return client.get(); }
 
   private:
     WaylandDesktopSession() = default;

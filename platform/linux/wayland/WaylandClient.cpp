@@ -77,6 +77,12 @@ bool WaylandClient::roundtrip() {
     return connected;
 }
 
+void WaylandClient::flush() {
+    if (connected && wl_display_flush(display) < 0 && errno != EAGAIN) {
+        lose();
+    }
+}
+
 void WaylandClient::dispatch() {
     if (!connected) {
         return;

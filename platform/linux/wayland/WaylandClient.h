@@ -32,6 +32,8 @@ class WaylandClient {
     wl_seat* seat();
     //! Sends what is queued and handles every answer to it; false once the compositor is gone.
     bool roundtrip();
+    //! Sends what is queued without waiting for answers.
+    void flush();
     bool isConnected() const { return connected; }
     //! Called once, on the main thread, when the connection breaks.
     void onLost(std::function<void()> listener) { lostListeners.push_back(std::move(listener)); }
