@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RepBreak/DesktopPorts.h"
@@ -17,6 +20,7 @@
 #include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/linux/dbus/ApplicationBus.h"
+#include "platform/linux/session/DesktopSession.h"
 
 namespace {
 
@@ -102,8 +106,30 @@ void translateShownTexts(ShownTextTranslator& translator) {
     }
 }
 
+//! The platform to ask Qt for when neither our command line nor the environment names one; empty for Qt's
+//! own choice.
+std::string platformToAsk(int argc, char** argv) {
+    const char* variable = std::getenv("QT_QPA_PLATFORM");
+    if (std::any_of(argv, argv + argc,
+                    [](const char* argument) { return std::string_view(argument) == "-platform"; })) {
+        return "";
+    }
+    return DesktopSession::qtPlatform(DesktopSession::Environment::fromProcess(),
+                                      variable != nullptr ? variable : "");
+}
+
 int runApplication(int argc, char** argv) {
-    QApplication qtApplication(argc, argv);
+    // An argument rather than QT_QPA_PLATFORM, which the programs RepBreak opens would inherit.
+    std::string option = "-platform";
+    std::string platform = platformToAsk(argc, argv);
+    std::vector<char*> arguments(argv, argv + argc);
+    if (!platform.empty()) {
+        arguments.push_back(option.data());
+        arguments.push_back(platform.data());
+    }
+    int qtArgc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication qtApplication(qtArgc, arguments.data());
     nameApplication();
 
     ApplicationBus applicationBus(REPBREAK_BUNDLE_IDENTIFIER);
