@@ -74,7 +74,9 @@ void WaylandDesktopSession::chooseInput(const Environment& environment) {
 
 bool WaylandDesktopSession::gnomeExtensionReady(const Environment& environment, Console& console,
                                                 Alerts& alerts) {
-    GnomeShellExtension extension(environment.dataHome);
+    // A Shell that does not say is taken as the oldest we support: 43 and 44 answer, as 45 and later do.
+    GnomeShellExtension extension(environment.dataHome,
+                                  GnomeShellExtension::runningShellMajor(bus).value_or(43));
     if (extension.isInstalled() && extension.isEnabled()) {
         return true;
     }

@@ -28,7 +28,7 @@ class WaylandDesktopSession final : public DesktopSession {
     bool chooseDesktopWorkspace(const Environment& environment, Console& console, Alerts& alerts,
                                 std::string& front);
     //! Our extension installed and enabled, with the user's consent asked first.
-    static bool gnomeExtensionReady(const Environment& environment, Console& console, Alerts& alerts);
+    bool gnomeExtensionReady(const Environment& environment, Console& console, Alerts& alerts);
     void chooseInput(const Environment& environment);
 
     // Declared first: destroyed last, after every part that holds proxies of it.
