@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include "RepBreak/shell/views/ShownTextTranslator.h"
 #include "platform/linux/dbus/ApplicationBus.h"
 #include "platform/linux/session/DesktopSession.h"
+#include "platform/linux/wayland/WaylandClient.h"
 
 namespace {
 
@@ -141,6 +143,14 @@ int runApplication(int argc, char** argv) {
     translateShownTexts(translator);
 
     DesktopPorts ports(executablePath(argv[0]));
+    if (WaylandClient* wayland = ports.desktop->wayland()) {
+        // The session is over, and Qt's Wayland platform would end the process with status 1 on its own
+        // thread any moment now: end first, with success, after the line about it.
+        wayland->onLost([] {
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    }
     RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
     delegate = app.delegate();
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });

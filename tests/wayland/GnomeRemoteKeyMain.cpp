@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         call(bus, session.value().path(), "NotifyKeyboardKeycode",
              {static_cast<uint>(KEY_LEFTSHIFT), pressed});
     }
-    QThread::msleep(300);
+    QThread::msleep(600);
     for (int i = 1; i < argc; ++i) {
         auto key = static_cast<uint>(std::atoi(argv[i]));
         for (bool pressed : {true, false}) {

@@ -110,6 +110,6 @@ display=
 # While it runs it says that nothing is in front.
 gone() { logged "⚠️ [Rep-Break] GNOME Shell left the session bus: no application in front" ||
          logged "⚠️ [Rep-Break] The Wayland compositor went away: no application in front"; }
-wayland_ends_without_crash "$home/app.status" shell gone
+wayland_ends_with_the_session "$home/app.status" shell gone
 app_pid=
 echo "gnome e2e: passed"

@@ -103,8 +103,9 @@ wait_for 5 test "$(all_windows)" == foot || fail "the cover window stays"
 wait_for 25 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
 wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"
 [[ $(focused) == foot ]] || fail "the prompt took the focus: sway says $(focused) is focused"
-# Typed right away: every key reaches the terminal, and the first cancels the prompt.
-in_sway exec "wtype 'echo hello' -k Return"
+# Typed right away: every key reaches the terminal, and the first cancels the prompt. wtype makes a new
+# virtual keyboard each time, whose first key a client may miss while it takes the keymap: a Shift first.
+in_sway exec "wtype -M shift -m shift -s 300 'echo hello' -k Return"
 wait_for 5 grep -qx "echo hello" "$run/typed" || fail "the terminal got \"$(cat "$run/typed")\", not \"echo hello\""
 wait_for 5 logged "[VibeDetector] User typing detected" || fail "the keys were not seen"
 wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not cancel the prompt"
@@ -112,7 +113,6 @@ shot 3-prompt-typed
 
 kill -KILL "$compositor_pid"
 compositor_pid=
-# DetectorOnSway checks the line on its own.
-wayland_ends_without_crash "$work/run/app.status" compositor \
+wayland_ends_with_the_session "$work/run/app.status" compositor \
   logged "⚠️ [Rep-Break] The Wayland compositor went away: no application in front"
 echo "sway e2e: passed; screenshots in $shots"

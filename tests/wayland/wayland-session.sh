@@ -50,16 +50,15 @@ wayland_user_files() {  # data-home config-home terminal: its desktop entry says
   printf '[General]\nworkoutDuration=15\n' >"$2/RepBreak/RepBreak.ini"
 }
 
-# After the compositor was killed: Qt ends a program whose display is gone, at times before our own
-# connections report the end, so the line or an end without a crash.
-wayland_ends_without_crash() {  # status-file what check...
+# After the compositor was killed: the session is over, so the line about it, then an end with status 0
+# (Qt's platforms would end the program with 1 when their display breaks).
+wayland_ends_with_the_session() {  # status-file what check...
   local status_file=$1 what=$2 status
   shift 2
-  wait_for 10 test -s "$status_file" || wait_for 5 "$@" || fail "no line for the $what's end"
-  if wait_for 10 test -s "$status_file"; then
-    status=$(cat "$status_file")
-    (( status < 128 )) || fail "RepBreak died of signal $(( status - 128 )) when the $what went away"
-  fi
+  wait_for 10 test -s "$status_file" || fail "RepBreak did not end when the $what went away"
+  "$@" || fail "no line for the $what's end"
+  status=$(cat "$status_file")
+  (( status == 0 )) || fail "RepBreak ended with status $status when the $what went away"
 }
 
 # The platform Qt chose, from the plugin RepBreak loaded.
