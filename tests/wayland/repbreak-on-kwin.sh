@@ -68,8 +68,10 @@ for p in /proc/[0-9]*; do [[ $(readlink "$p/exe" 2>/dev/null) == "$run/kwin_wayl
 
 mkdir -p "$work/home" "$work/cache"
 wayland_user_files "$work/data" "$work/config" weston-terminal
-# The window activated over the prompt is a terminal too, so that the prompt stays.
-printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=xterm\n' >"$work/data/applications/xterm.desktop"
+# The window activated over the prompt is a terminal too, so that the prompt stays: an XTerm, which KWin
+# calls "xterm", named "Terminal" only by this entry's StartupWMClass, matched without case.
+printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=xterm\nStartupWMClass=XTerm\n' \
+  >"$work/data/applications/cover-terminal.desktop"
 chown -R "$user" "$work/home" "$work/config" "$work/data" "$work/cache"
 # What the terminal receives goes to a file, line by line. KWin names it by its app id.
 terminal_class=org.freedesktop.weston.wayland-terminal
@@ -112,6 +114,7 @@ wait_for 10 test "$(focused)" == xterm || fail "no cover window in front"
 sleep 0.8
 shot 2-above
 wayland_panel_above "$shots/2-above.png" ff0000
+logged "Exited workout mode" && fail "the prompt ended when another terminal was activated"
 kill "$cover_pid"
 activate "$terminal_class"
 wait_for 5 test "$(focused)" == "$terminal_class" || fail "the terminal is not in front again"
