@@ -60,11 +60,19 @@ for bus in session system; do
   wait_for 5 test -S "$home/${bus}_bus" || fail "no $bus bus"
 done
 
-# First start: the consent dialog (an XWayland window here, which the shell focuses); Return presses its
-# default button, "Install Extension".
+# First start: the consent dialog (an XWayland window here, which the shell focuses). A SIGTERM while it
+# is open ends RepBreak, orderly, with nothing installed.
 start_shell
-QT_QPA_PLATFORM=xcb start_repbreak
 dialog_up() { in_session xdotool search --name "Rep-Break"; }
+QT_QPA_PLATFORM=xcb start_repbreak
+wait_for 15 dialog_up || fail "no dialog window"
+kill -TERM "$app_pid"
+wait_for 10 test -s "$home/app.status" || fail "RepBreak did not end on a SIGTERM during the dialog"
+[[ $(cat "$home/app.status") == 0 ]] && logged "👋 [Rep-Break] App terminated" || fail "no orderly end after the dialog"
+[[ ! -e $home/.local/share/gnome-shell/extensions/front-window@repbreak.dev ]] || fail "installed without consent"
+
+# Again; Return presses the dialog's default button, "Install Extension".
+QT_QPA_PLATFORM=xcb start_repbreak
 wait_for 15 dialog_up || fail "no dialog window"
 sleep 1
 in_session xdotool key Return
