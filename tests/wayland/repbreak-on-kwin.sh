@@ -125,6 +125,16 @@ wait_for 5 grep -qx "echo hello" "$run/typed" || fail "the terminal got \"$(cat 
 wait_for 5 logged "[VibeDetector] User typing detected" || fail "the keys were not seen"
 wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not cancel the prompt"
 
+# Shown by hand, the panel's close button takes a click: the pointer's events reach its widgets.
+in_session env XDG_RUNTIME_DIR="$run" "$work/prefix/bin/repbreak" --show >/dev/null || fail "--show failed"
+wait_for 5 logged "Trainer panel activated (manually)" || fail "the panel was not shown by hand"
+sleep 0.8
+shot 3-shown
+hidden=$(grep -c "Trainer panel deactivated" "$work/out.log")
+in_session "$build/tests/wayland/kwin_fake_key" click $(( panel_x + 269 )) $(( panel_y + 30 )) || fail "no fake click"
+wait_for 5 sh -c "grep -c 'Trainer panel deactivated' '$work/out.log' | grep -qx $(( hidden + 1 ))" \
+  || fail "the close button did not take the click"
+
 # At exit the script goes: KWin no longer knows its name.
 kill -TERM "$app_pid"
 wait_for 10 test -s "$run/app.status" || fail "RepBreak did not end"
