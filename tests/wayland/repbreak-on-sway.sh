@@ -35,8 +35,8 @@ wayland_prepare sway swaymsg Xwayland foot wtype grim python3
 run=$work/sway-run
 compositor_log=$run/sway.log
 mkdir -m 700 "$run" && chown "$user" "$run"
-# The window activated later covers the whole output.
-printf 'xwayland force\ndefault_border none\nfor_window [title="cover"] floating enable, resize set 1280 720, move position 0 0\n' \
+# The window activated later covers the whole output; swaybar at the bottom takes part of it.
+printf 'xwayland force\ndefault_border none\nfor_window [title="cover"] floating enable, resize set 1280 720, move position 0 0\nbar {\n position bottom\n}\n' \
   >"$run/config" && chmod 644 "$run/config"
 as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless \
   WLR_LIBINPUT_NO_DEVICES=1 dbus-run-session -- sway -c "$run/config" >"$run/sway.log" 2>&1 &
@@ -88,7 +88,13 @@ wait_for 5 logged "Trainer panel activated (automatically)" || fail "panel not s
 sleep 0.5
 [[ $(focused) == foot ]] || fail "the panel took the focus: sway says $(focused) is focused"
 shot 1-waiting
-wayland_panel_in_corner "$shots/0-terminal.png" "$shots/1-waiting.png"
+# The usable area is the focused workspace's, above the bar.
+read -r right bottom < <(as_user swaymsg -s "$ipc" -t get_workspaces | python3 -c '
+import json, sys
+r = next(w["rect"] for w in json.load(sys.stdin) if w["focused"])
+print(r["x"] + r["width"], r["y"] + r["height"])')
+(( bottom < 720 )) || fail "swaybar takes no room at the bottom"
+wayland_panel_in_corner "$shots/0-terminal.png" "$shots/1-waiting.png" "$right" "$bottom"
 [[ $(all_windows) == foot ]] || fail "the panel is a window of sway's: $(all_windows)"
 
 # Another terminal activated without input, red over the whole output: the panel stays above it.
