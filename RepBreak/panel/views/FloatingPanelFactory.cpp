@@ -10,10 +10,11 @@ std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<P
     if (auto* hosted = dynamic_cast<WidgetPanelContent*>(content.get())) {
         widget = hosted->take();
     }
+    // The trainer card's corner radius.
+    constexpr double cornerRadius = 20.0;
     // Whatever Qt's platform: an X window under XWayland would be the window manager's to focus and place.
     if (wayland != nullptr && LayerShellPanel::isOffered(*wayland)) {
-        return std::make_unique<LayerShellPanel>(*wayland, width, height, std::move(widget));
+        return std::make_unique<LayerShellPanel>(*wayland, width, height, cornerRadius, std::move(widget));
     }
-    // The trainer card's corner radius.
-    return std::make_unique<FloatingPanel>(width, height, 20.0, std::move(widget));
+    return std::make_unique<FloatingPanel>(width, height, cornerRadius, std::move(widget));
 }

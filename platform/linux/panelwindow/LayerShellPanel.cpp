@@ -12,6 +12,7 @@
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
+#include "platform/linux/panelwindow/FloatingPanel.h"
 #include "platform/linux/qt/TimingCurves.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
@@ -63,9 +64,9 @@ bool LayerShellPanel::isOffered(WaylandClient& client) {
            client.offers(wl_compositor_interface.name) && client.offers(wl_shm_interface.name);
 }
 
-LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height,
+LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, double cornerRadius,
                                  std::unique_ptr<QWidget> content)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), client(client) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), client(client), cornerRadius(cornerRadius) {
     // Qt never puts this widget on screen; its frames go to our own surface.
     setAttribute(Qt::WA_DontShowOnScreen);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -181,6 +182,12 @@ void LayerShellPanel::createSurface() {
     zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface,
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     zwlr_layer_surface_v1_add_listener(layerSurface, &layerListener, this);
+    wl_region* card = wl_compositor_create_region(compositor);
+    for (const QRect& r : FloatingPanel::cardRegion(size(), cornerRadius)) {
+        wl_region_add(card, r.x(), r.y(), r.width(), r.height());
+    }
+    wl_surface_set_input_region(surface, card);
+    wl_region_destroy(card);
     isConfigured = false;
     // The first commit carries no buffer; the compositor answers it with the first configure.
     wl_surface_commit(surface);

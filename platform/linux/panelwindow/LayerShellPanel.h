@@ -32,7 +32,9 @@ struct zwlr_layer_surface_v1;
 class LayerShellPanel final : public QWidget, public PanelWindow {
   public:
     static bool isOffered(WaylandClient& client);
-    LayerShellPanel(WaylandClient& client, int width, int height, std::unique_ptr<QWidget> content);
+    //! The content is a card with rounded corners of the radius; the corners let the pointer through.
+    LayerShellPanel(WaylandClient& client, int width, int height, double cornerRadius,
+                    std::unique_ptr<QWidget> content);
     ~LayerShellPanel() override;
     LayerShellPanel(const LayerShellPanel&) = delete;
     LayerShellPanel& operator=(const LayerShellPanel&) = delete;
@@ -94,6 +96,7 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     bool isConfigured = false;
     bool frameWanted = false;
 
+    double cornerRadius;
     double alpha = 1.0;
     QPointer<QVariantAnimation> fade;
     int rightMargin = 20;
