@@ -13,7 +13,7 @@ shots=$build/wayland-screenshots/kwin${platform:+-$platform}
 rm -rf "$shots" && mkdir -p "$shots"
 desktop=kwin
 source "$here/wayland-session.sh"
-in_session() { as_user env WAYLAND_DISPLAY="$run/wayland-rb" DISPLAY="$display" XDG_RUNTIME_DIR="$run" \
+in_session() { ${as:-as_user} env WAYLAND_DISPLAY="$run/wayland-rb" DISPLAY="$display" XDG_RUNTIME_DIR="$run" \
                XAUTHORITY="$(ls "$run"/xauth_* 2>/dev/null | head -n1)" \
                DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "$@"; }
 shot() { in_session timeout 15 "$build/tests/wayland/kwin_screenshot" "$run/shot.png" && mv "$run/shot.png" "$shots/$1.png" \
@@ -107,7 +107,7 @@ shot 1-prompt
 wayland_panel_in_corner "$shots/0-terminal.png" "$shots/1-prompt.png"
 
 # Another window activated without input, maximized and red: the panel stays above it.
-in_session xterm -maximized -bg red -T cover -e sleep 60 &
+as=as_user_exec in_session xterm -maximized -bg red -T cover -e sleep 60 &
 cover_pid=$!
 session_pids+=($cover_pid)
 wait_for 10 test "$(focused)" == xterm || fail "no cover window in front"

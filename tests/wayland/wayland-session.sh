@@ -90,3 +90,11 @@ wayland_panel_above() {  # shot.png window-colour
   [[ $beside == "#$2" ]] || fail "the covering window is not in the screenshot ($beside beside the panel)"
   [[ $inside != "#$2" ]] || fail "the panel is not above the window activated after it"
 }
+
+# Over anything: the panel's middle differs from the pixel beside it.
+wayland_panel_shown() {  # shot.png
+  local inside beside
+  inside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x + panel_width / 2 )) $(( panel_y + 40 )))
+  beside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x - 10 )) $(( panel_y + 40 )))
+  [[ $inside != "$beside" ]] || fail "no panel in $(basename "$1")"
+}
