@@ -51,6 +51,9 @@ home=$work/home
 compositor_log=$home/shell.log
 mkdir -m 700 "$home" && mkdir -p "$home/.cache"
 wayland_user_files "$home/.local/share" "$home/.config" foot
+# The window activated over the prompt is a terminal too (an XTerm), so that the prompt stays.
+printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=xterm\nStartupWMClass=XTerm\n' \
+  >"$home/.local/share/applications/cover-terminal.desktop"
 wayland_bus_conf "unix:path=$home/session_bus" "$work/prefix/share/dbus-1/services" >"$work/session.conf"
 wayland_bus_conf "unix:path=$home/system_bus" "$work/none" system >"$work/system.conf"
 chown -R "$user" "$home"
@@ -106,6 +109,22 @@ panel=$(in_session xwininfo -root -tree | grep -E ' 300x400\+' | head -n1)
 (( BASH_REMATCH[3] + 300 == 1260 && BASH_REMATCH[4] + 400 == 780 )) || fail "the panel is at ${BASH_REMATCH[3]},${BASH_REMATCH[4]}"
 window=$(awk '{print $1}' <<<"$panel")
 in_session xwininfo -id "$window" -stats | grep -q "Override Redirect State: yes" || fail "the panel is a window the shell manages"
+# An X window activated after it, maximized: the panel stays above it in XWayland's stacking order (the
+# shell composites override-redirect windows above managed ones; it allows no screenshot to show it).
+as=as_user_exec in_session xterm -maximized -T cover -e sleep 60 >/dev/null 2>&1 &
+cover_pid=$!
+session_pids+=($cover_pid)
+cover_in_front() { [[ $(focused) == "('XTerm', 'xterm', "* ]]; }
+wait_for 10 cover_in_front || fail "no cover window in front: $(focused)"
+cover=$(in_session xdotool search --name '^cover$' | head -n1)
+frame=$(in_session xwininfo -id "$cover" -tree | awk '/Parent window id:/ {print $4}')
+# xwininfo lists the root's children from the top down.
+stacking=$(in_session xwininfo -root -children | awk '/^ +0x/ {print $1}')
+below=$(grep -nx "$frame" <<<"$stacking" | cut -d: -f1) above=$(grep -nx "$window" <<<"$stacking" | cut -d: -f1)
+[[ -n $below && -n $above ]] && (( above < below )) || fail "the panel ($window, $above) is not above the activated window ($frame, $below)"
+logged "Exited workout mode" && fail "the prompt ended when another terminal was activated"
+kill "$cover_pid"
+wait_for 10 focused_is "('foot', 'foot', 'foot')" || fail "the terminal is not in front again: $(focused)"
 # "echo hello" and Return, as evdev key codes.
 in_session "$build/tests/wayland/gnome_remote_key" 18 46 35 24 57 35 18 38 38 24 28 || fail "no key"
 wait_for 5 grep -qx "echo hello" "$home/typed" || fail "the terminal got \"$(cat "$home/typed")\", not \"echo hello\""

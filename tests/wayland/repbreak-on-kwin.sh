@@ -110,14 +110,14 @@ wayland_panel_in_corner "$shots/0-terminal.png" "$shots/1-prompt.png"
 as=as_user_exec in_session xterm -maximized -bg red -T cover -e sleep 60 &
 cover_pid=$!
 session_pids+=($cover_pid)
-wait_for 10 test "$(focused)" == xterm || fail "no cover window in front"
+wait_for 10 focused_is xterm || fail "no cover window in front"
 sleep 0.8
 shot 2-above
 wayland_panel_above "$shots/2-above.png" ff0000
 logged "Exited workout mode" && fail "the prompt ended when another terminal was activated"
 kill "$cover_pid"
 activate "$terminal_class"
-wait_for 5 test "$(focused)" == "$terminal_class" || fail "the terminal is not in front again"
+wait_for 5 focused_is "$terminal_class" || fail "the terminal is not in front again"
 
 # "echo hello" and Return, as evdev key codes.
 in_session "$build/tests/wayland/kwin_fake_key" 18 46 35 24 57 35 18 38 38 24 28 || fail "no fake input"

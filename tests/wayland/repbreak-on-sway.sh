@@ -104,7 +104,7 @@ sleep 0.5
 shot 2-above
 wayland_panel_above "$shots/2-above.png" ff0000
 in_sway '[title="cover"] kill'
-wait_for 5 test "$(all_windows)" == foot || fail "the cover window stays"
+wait_for 5 windows_are foot || fail "the cover window stays"
 # On another workspace too, with a terminal there (with none in front the panel would go).
 in_sway workspace 2
 in_sway exec "foot --title=second sleep 60"
@@ -114,7 +114,7 @@ shot 2-other-workspace
 wayland_panel_shown "$shots/2-other-workspace.png"
 in_sway '[title="second"] kill'
 in_sway workspace 1
-wait_for 5 test "$(all_windows)" == foot || fail "the second terminal stays"
+wait_for 5 windows_are foot || fail "the second terminal stays"
 
 wait_for 25 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
 wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"

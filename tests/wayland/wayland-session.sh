@@ -22,6 +22,9 @@ trap cleanup EXIT
 fail() { [[ -n ${KEEP:-} ]] && sleep 600; echo "FAIL: $*" >&2; echo "--- repbreak output" >&2; cat "$work/out.log" "$work/err.log" >&2 2>/dev/null
          echo "--- $desktop" >&2; tail -20 "$compositor_log" >&2 2>/dev/null; exit 1; }
 logged() { grep -qF -- "$1" "$work/out.log"; }
+# For wait_for, which runs its command again each time: the script's focused (or all_windows) says it.
+focused_is() { [[ $(focused) == "$1" ]]; }
+windows_are() { [[ $(all_windows) == "$1" ]]; }
 as_user() { if [[ $(id -u) == 0 ]]; then runuser -u "$user" -- "$@"; else "$@"; fi; }
 # For a command started with `&`: the job's pid is then the command's own (or runuser's, which passes a
 # TERM on), not that of a subshell whose end would leave the command behind.
