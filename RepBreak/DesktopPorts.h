@@ -127,7 +127,7 @@ struct DesktopPorts {
                                        .journal = history.get(),
                                        .compositor = &compositor}};
     DesktopScreenPresence presence;
-    FloatingPanelFactory panelWindows{&presence};
+    FloatingPanelFactory panelWindows{desktop->wayland(), &presence};
     QtScreens screens;
     QtStatusBar statusBar{
         [this](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); }};

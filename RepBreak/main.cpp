@@ -3,11 +3,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RepBreak/DesktopPorts.h"
@@ -22,6 +26,8 @@
 #include "platform/linux/dbus/ApplicationBus.h"
 #include "platform/linux/dbus/InstanceHandOver.h"
 #include "platform/linux/qt/PaintThreads.h"
+#include "platform/linux/session/DesktopSession.h"
+#include "platform/linux/wayland/WaylandClient.h"
 
 namespace {
 
@@ -143,8 +149,30 @@ void translateShownTexts(ShownTextTranslator& translator) {
     }
 }
 
+//! The platform to ask Qt for when neither our command line nor the environment names one; empty for Qt's
+//! own choice.
+std::string platformToAsk(int argc, char** argv) {
+    const char* variable = std::getenv("QT_QPA_PLATFORM");
+    if (std::any_of(argv, argv + argc,
+                    [](const char* argument) { return std::string_view(argument) == "-platform"; })) {
+        return "";
+    }
+    return DesktopSession::qtPlatform(DesktopSession::Environment::fromProcess(),
+                                      variable != nullptr ? variable : "");
+}
+
 int runApplication(int argc, char** argv, bool condensedLog) {
-    QApplication qtApplication(argc, argv);
+    // An argument rather than QT_QPA_PLATFORM, which the programs RepBreak opens would inherit.
+    std::string option = "-platform";
+    std::string platform = platformToAsk(argc, argv);
+    std::vector<char*> arguments(argv, argv + argc);
+    if (!platform.empty()) {
+        arguments.push_back(option.data());
+        arguments.push_back(platform.data());
+    }
+    int qtArgc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication qtApplication(qtArgc, arguments.data());
     nameApplication();
     PaintThreads::keepToOne();
 
@@ -157,6 +185,14 @@ int runApplication(int argc, char** argv, bool condensedLog) {
     translateShownTexts(translator);
 
     DesktopPorts ports(executablePath(argv[0]), condensedLog);
+    if (WaylandClient* wayland = ports.desktop->wayland()) {
+        // The session is over, and Qt's Wayland platform would end the process with status 1 on its own
+        // thread any moment now: end first, with success, after the line about it.
+        wayland->onLost([] {
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    }
     RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
     delegate = app.delegate();
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });

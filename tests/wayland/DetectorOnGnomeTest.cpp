@@ -42,7 +42,7 @@ TEST_F(DetectorOnGnome, FirstStartAsksInstallsAndSaysToLogInAgainOnce) {
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].messageText, "Rep-Break Needs Its GNOME Shell Extension");
     EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Install Extension", "Not Now"}));
-    GnomeShellExtension extension((compositor.home() / ".local/share").string());
+    GnomeShellExtension extension((compositor.home() / ".local/share").string(), 43);
     EXPECT_TRUE(extension.isInstalled());
     EXPECT_TRUE(extension.isEnabled());
     EXPECT_TRUE(seen("✅ [Rep-Break] GNOME Shell extension installed in " + extension.folder().string() +
@@ -62,7 +62,7 @@ TEST_F(DetectorOnGnome, FirstStartAsksInstallsAndSaysToLogInAgainOnce) {
 }
 
 TEST_F(DetectorOnGnome, AfterLoginNamesWindowsWaitsAndEndsOnATypedKey) {
-    GnomeShellExtension extension((compositor.home() / ".local/share").string());
+    GnomeShellExtension extension((compositor.home() / ".local/share").string(), 43);
     ASSERT_TRUE(extension.install() && extension.enable());
     ASSERT_TRUE(compositor.startShell()) << "gnome-shell could not be started";
     chooseGnomeSession();

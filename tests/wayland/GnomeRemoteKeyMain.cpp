@@ -5,8 +5,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <linux/input-event-codes.h>
 
 namespace {
 
@@ -32,6 +34,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no RemoteDesktop session\n");
         return 1;
     }
+    // The first keys of a new session are lost while Mutter sets up its virtual keyboard and the focused
+    // client takes the keymap (measured: the first two of "echo hello", one still after a 0.5 s pause):
+    // a Shift pressed and released, then a pause.
+    for (bool pressed : {true, false}) {
+        call(bus, session.value().path(), "NotifyKeyboardKeycode",
+             {static_cast<uint>(KEY_LEFTSHIFT), pressed});
+    }
+    QThread::msleep(600);
     for (int i = 1; i < argc; ++i) {
         auto key = static_cast<uint>(std::atoi(argv[i]));
         for (bool pressed : {true, false}) {

@@ -1,4 +1,5 @@
-// Types one key into the KWin session on $WAYLAND_DISPLAY through fake input; for the end-to-end script.
+// Types keys (evdev codes, KEY_A when none is given) into the KWin session on $WAYLAND_DISPLAY through
+// fake input, one after another, or with "click X Y" clicks there; for the end-to-end script.
 #include <cstdio>
 #include <cstdlib>
 #include <linux/input-event-codes.h>
@@ -9,10 +10,20 @@
 int main(int argc, char** argv) {
     const char* socket = std::getenv("WAYLAND_DISPLAY");
     KWinFakeKeyboard keyboard(socket != nullptr ? socket : "");
-    unsigned key = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : KEY_A;
-    if (!keyboard.isReady() || !keyboard.type(key)) {
+    if (!keyboard.isReady()) {
         std::fprintf(stderr, "KWin offers no fake input here\n");
         return 1;
+    }
+    if (argc == 1) {
+        return keyboard.type(KEY_A) ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "click") {
+        return keyboard.click(std::atof(argv[2]), std::atof(argv[3])) ? 0 : 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (!keyboard.type(static_cast<unsigned>(std::atoi(argv[i])))) {
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "tests/wayland/KWinFakeKeyboard.h"
 
+#include <chrono>
 #include <cstring>
+#include <linux/input-event-codes.h>
+#include <thread>
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
@@ -50,5 +53,25 @@ bool KWinFakeKeyboard::type(unsigned keyCode) {
     }
     org_kde_kwin_fake_input_keyboard_key(input, keyCode, WL_KEYBOARD_KEY_STATE_PRESSED);
     org_kde_kwin_fake_input_keyboard_key(input, keyCode, WL_KEYBOARD_KEY_STATE_RELEASED);
+    return wl_display_roundtrip(display) >= 0;
+}
+
+bool KWinFakeKeyboard::click(double x, double y) {
+    if (input == nullptr) {
+        return false;
+    }
+    // Our fake device gives the seat its pointer only now: let clients take it before the pointer moves,
+    // and move it onto the point, so that the surface there sees it enter.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (double offset : {8.0, 0.0}) {
+        org_kde_kwin_fake_input_pointer_motion_absolute(input, wl_fixed_from_double(x - offset),
+                                                        wl_fixed_from_double(y - offset));
+        wl_display_roundtrip(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (auto state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+        org_kde_kwin_fake_input_button(input, BTN_LEFT, state);
+        wl_display_roundtrip(display);
+    }
     return wl_display_roundtrip(display) >= 0;
 }

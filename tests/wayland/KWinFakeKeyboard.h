@@ -5,8 +5,8 @@
 struct wl_display;
 struct org_kde_kwin_fake_input;
 
-// Types keys into a KWin session through its fake input protocol, as a test client that the compositor
-// lets in (KWIN_WAYLAND_NO_PERMISSION_CHECKS=1).
+// Types keys and clicks into a KWin session through its fake input protocol, as a test client that the
+// compositor lets in (KWIN_WAYLAND_NO_PERMISSION_CHECKS=1).
 class KWinFakeKeyboard {
   public:
     explicit KWinFakeKeyboard(const std::string& socket);
@@ -17,6 +17,8 @@ class KWinFakeKeyboard {
     bool isReady() const { return input != nullptr; }
     //! Presses and releases one key (a Linux key code); true when the compositor took it.
     bool type(unsigned keyCode);
+    //! Moves the pointer to the point of the workspace and clicks its left button there.
+    bool click(double x, double y);
 
   private:
     wl_display* display = nullptr;

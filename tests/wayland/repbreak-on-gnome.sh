@@ -2,8 +2,10 @@
 # The installed RepBreak inside a headless GNOME Shell run by an unprivileged user, as a GNOME user meets
 # it: the first start asks to install the extension (Return presses "Install Extension") and says to log
 # in again; after the new login (the shell started again) a busy `claude` process and a native terminal in
-# front give a wait and the workout prompt, a key typed through Mutter's RemoteDesktop cancels it, and the
-# shell's end is logged or RepBreak ends without a crash.
+# front give a wait and the workout prompt; the terminal keeps the focus by the shell's account (our
+# extension's), the panel (RepBreak chose xcb: an override-redirect XWayland window) is bottom-right 20 px
+# in by XWayland's account, keys typed through Mutter's RemoteDesktop all reach the terminal and cancel
+# the prompt, and the shell's end is logged or RepBreak ends without a crash.
 # Usage: repbreak-on-gnome.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -14,7 +16,7 @@ display=
 in_session() { ${as:-as_user} env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" GSETTINGS_BACKEND=keyfile \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$home/session_bus" WAYLAND_DISPLAY="$home/wayland-rb" DISPLAY="$display" \
-  XAUTHORITY="$(ls "$home"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)" XDG_CURRENT_DESKTOP=GNOME \
+  XAUTHORITY="$(ls -t "$home"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)" XDG_CURRENT_DESKTOP=GNOME \
   XDG_SESSION_TYPE=wayland LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"; }
 start_shell() {
   rm -f "$home/shell.pid"
@@ -31,6 +33,9 @@ start_shell() {
   sleep 1.5
   in_session "$build/tests/wayland/gnome_remote_key" 1
 }
+# The focused window by the shell's account: class, instance, app id from our extension.
+focused() { in_session gdbus call --session --dest org.gnome.Shell --object-path /dev/repbreak/RepBreak/GnomeShellFrontWindow \
+            --method dev.repbreak.RepBreak.FrontWindow.GetFrontWindow 2>&1; }
 start_repbreak() {
   rm -f "$home/app.pid" "$home/app.status"
   as=as_user_exec in_session env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}" sh -c '"$1/prefix/bin/repbreak" & echo $! >"$2/app.pid"; wait $!; echo $? >"$2/app.status"' sh \
@@ -46,6 +51,9 @@ home=$work/home
 compositor_log=$home/shell.log
 mkdir -m 700 "$home" && mkdir -p "$home/.cache"
 wayland_user_files "$home/.local/share" "$home/.config" foot
+# The window activated over the prompt is a terminal too (an XTerm), so that the prompt stays.
+printf '[Desktop Entry]\nType=Application\nName=Terminal\nExec=xterm\nStartupWMClass=XTerm\n' \
+  >"$home/.local/share/applications/cover-terminal.desktop"
 wayland_bus_conf "unix:path=$home/session_bus" "$work/prefix/share/dbus-1/services" >"$work/session.conf"
 wayland_bus_conf "unix:path=$home/system_bus" "$work/none" system >"$work/system.conf"
 chown -R "$user" "$home"
@@ -55,11 +63,19 @@ for bus in session system; do
   wait_for 5 test -S "$home/${bus}_bus" || fail "no $bus bus"
 done
 
-# First start: the consent dialog (an XWayland window here, which the shell focuses); Return presses its
-# default button, "Install Extension".
+# First start: the consent dialog (an XWayland window here, which the shell focuses). A SIGTERM while it
+# is open ends RepBreak, orderly, with nothing installed.
 start_shell
-QT_QPA_PLATFORM=xcb start_repbreak
 dialog_up() { in_session xdotool search --name "Rep-Break"; }
+QT_QPA_PLATFORM=xcb start_repbreak
+wait_for 15 dialog_up || fail "no dialog window"
+kill -TERM "$app_pid"
+wait_for 10 test -s "$home/app.status" || fail "RepBreak did not end on a SIGTERM during the dialog"
+[[ $(cat "$home/app.status") == 0 ]] && logged "👋 [Rep-Break] App terminated" || fail "no orderly end after the dialog"
+[[ ! -e $home/.local/share/gnome-shell/extensions/front-window@repbreak.dev ]] || fail "installed without consent"
+
+# Again; Return presses the dialog's default button, "Install Extension".
+QT_QPA_PLATFORM=xcb start_repbreak
 wait_for 15 dialog_up || fail "no dialog window"
 sleep 1
 in_session xdotool key Return
@@ -70,12 +86,14 @@ wait_for 10 logged "⚠️ [Rep-Break] GNOME Shell has not loaded Rep-Break's ex
 kill -TERM "$app_pid"; wait_for 10 test -s "$home/app.status" || fail "RepBreak did not end"
 kill -KILL "$compositor_pid"; wait_for 10 sh -c "! kill -0 $compositor_pid"
 
-# The login: the shell loads the extension; the terminal in front, Claude at work.
+# The login: the shell loads the extension; the terminal in front, what it receives going to a file line
+# by line; Claude at work.
 start_shell
-as=as_user_exec in_session foot >/dev/null 2>&1 &
+as=as_user_exec in_session foot sh -c "cat >$home/typed" >/dev/null 2>&1 &
 session_pids+=($!)
 session_busy_claude
 start_repbreak
+wayland_qt_platform xcb
 wait_for 10 logged "🎯 [Rep-Break] Monitoring: " || fail "no launch"
 logged "🔧 [Rep-Break] Desktop backend: Wayland (front application: GNOME Shell extension; input: org.gnome.Mutter.IdleMonitor)" \
   || fail "not the GNOME backend"
@@ -83,7 +101,33 @@ wait_for 15 logged "ENTERED: Terminal" || fail "no entering box"
 wait_for 15 logged "WAITING STATE DETECTED" || fail "no waiting box"
 wait_for 25 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
 wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"
-in_session "$build/tests/wayland/gnome_remote_key" 30 || fail "no key"
+sleep 0.5
+[[ $(focused) == "('foot', 'foot', 'foot')" ]] || fail "the prompt took the focus: the shell says $(focused)"
+# The panel's X window: 300x400 at the bottom-right of the 1280x800 monitor (the top bar is at the top).
+panel=$(in_session xwininfo -root -tree | grep -E ' 300x400\+' | head -n1)
+[[ $panel =~ \ 300x400\+([0-9]+)\+([0-9]+)\ +\+([0-9]+)\+([0-9]+) ]] || fail "no panel window: $(in_session xwininfo -root -tree | grep -c x)"
+(( BASH_REMATCH[3] + 300 == 1260 && BASH_REMATCH[4] + 400 == 780 )) || fail "the panel is at ${BASH_REMATCH[3]},${BASH_REMATCH[4]}"
+window=$(awk '{print $1}' <<<"$panel")
+in_session xwininfo -id "$window" -stats | grep -q "Override Redirect State: yes" || fail "the panel is a window the shell manages"
+# An X window activated after it, maximized: the panel stays above it in XWayland's stacking order (the
+# shell composites override-redirect windows above managed ones; it allows no screenshot to show it).
+as=as_user_exec in_session xterm -maximized -T cover -e sleep 60 >/dev/null 2>&1 &
+cover_pid=$!
+session_pids+=($cover_pid)
+cover_in_front() { [[ $(focused) == "('XTerm', 'xterm', "* ]]; }
+wait_for 10 cover_in_front || fail "no cover window in front: $(focused)"
+cover=$(in_session xdotool search --name '^cover$' | head -n1)
+frame=$(in_session xwininfo -id "$cover" -tree | awk '/Parent window id:/ {print $4}')
+# xwininfo lists the root's children from the top down.
+stacking=$(in_session xwininfo -root -children | awk '/^ +0x/ {print $1}')
+below=$(grep -nx "$frame" <<<"$stacking" | cut -d: -f1) above=$(grep -nx "$window" <<<"$stacking" | cut -d: -f1)
+[[ -n $below && -n $above ]] && (( above < below )) || fail "the panel ($window, $above) is not above the activated window ($frame, $below)"
+logged "Exited workout mode" && fail "the prompt ended when another terminal was activated"
+kill "$cover_pid"
+wait_for 10 focused_is "('foot', 'foot', 'foot')" || fail "the terminal is not in front again: $(focused)"
+# "echo hello" and Return, as evdev key codes.
+in_session "$build/tests/wayland/gnome_remote_key" 18 46 35 24 57 35 18 38 38 24 28 || fail "no key"
+wait_for 5 grep -qx "echo hello" "$home/typed" || fail "the terminal got \"$(cat "$home/typed")\", not \"echo hello\""
 wait_for 5 logged "[VibeDetector] User typing detected" || fail "the key was not seen"
 wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not cancel the prompt"
 
@@ -93,6 +137,6 @@ display=
 # While it runs it says that nothing is in front.
 gone() { logged "⚠️ [Rep-Break] GNOME Shell left the session bus: no application in front" ||
          logged "⚠️ [Rep-Break] The Wayland compositor went away: no application in front"; }
-wayland_ends_without_crash "$home/app.status" shell gone
+wayland_ends_with_the_session "$home/app.status" shell gone
 app_pid=
 echo "gnome e2e: passed"

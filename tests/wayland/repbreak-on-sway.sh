@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
 # The installed RepBreak inside a headless sway run by an unprivileged user: a busy `claude` process, a
 # native Wayland terminal in front, hands off the keyboard. Checks the chosen backend, the wait, the workout
-# prompt, that a key typed through the virtual keyboard cancels it, and the compositor's end; keeps
-# screenshots (grim) under the build tree.
-# Usage: repbreak-on-sway.sh <build-dir>
+# prompt, that the terminal keeps the focus and every key typed through the virtual keyboard (which cancels
+# the prompt), the panel at the bottom-right and above a window activated later, and the compositor's end;
+# keeps screenshots (grim) under the build tree.
+# Usage: repbreak-on-sway.sh <build-dir> [xcb]   (Qt's default platform, native Wayland, unless xcb)
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-shots=$build/wayland-screenshots/sway
+platform=${2:-}
+shots=$build/wayland-screenshots/sway${platform:+-$platform}
 rm -rf "$shots" && mkdir -p "$shots"
 desktop=sway
 source "$here/wayland-session.sh"
 in_sway() { as_user swaymsg -s "$ipc" "$@" >/dev/null; }
+# The app id (or X class) of the focused window, and every window's, by sway's own account.
+focused() { as_user swaymsg -s "$ipc" -t get_tree | python3 -c "$sway_tree_focus"; }
+all_windows() { as_user swaymsg -s "$ipc" -t get_tree | python3 -c "$sway_tree_focus" all; }
+sway_tree_focus='
+import json, sys
+def walk(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from walk(child)
+names = [(n.get("app_id") or n.get("window_properties", {}).get("class"), n.get("focused"))
+         for n in walk(json.load(sys.stdin)) if n.get("pid")]
+print(" ".join(name for name, focus in names if focus or len(sys.argv) > 1))'
 shot() { in_sway exec "grim $run/shot.png" && wait_for 5 test -s "$run/shot.png" && sleep 0.3 \
          && cp "$run/shot.png" "$shots/$1.png" && rm -f "$run/shot.png"; }
 
-wayland_prepare sway swaymsg Xwayland foot wtype grim
+wayland_prepare sway swaymsg Xwayland foot wtype grim python3
 
 # The compositor's own runtime folder and session bus, owned by the test user.
 run=$work/sway-run
 compositor_log=$run/sway.log
 mkdir -m 700 "$run" && chown "$user" "$run"
-printf 'xwayland force\ndefault_border none\n' >"$run/config" && chmod 644 "$run/config"
+# The window activated later covers the whole output; swaybar at the bottom takes part of it.
+printf 'xwayland force\ndefault_border none\nfor_window [title="cover"] floating enable, resize set 1280 720, move position 0 0\nbar {\n position bottom\n}\n' \
+  >"$run/config" && chmod 644 "$run/config"
 as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless \
   WLR_LIBINPUT_NO_DEVICES=1 dbus-run-session -- sway -c "$run/config" >"$run/sway.log" 2>&1 &
 session_pids+=($!)
@@ -39,13 +55,15 @@ mkdir -p "$work/home" "$work/cache"
 mkdir -m 700 "$work/run"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_RUNTIME_DIR=$work/run LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
-export WAYLAND_DISPLAY=$wayland SWAYSOCK=$ipc DISPLAY=$(cat "$run/display") QT_QPA_PLATFORM=xcb
+export WAYLAND_DISPLAY=$wayland SWAYSOCK=$ipc DISPLAY=$(cat "$run/display")
+if [[ -n $platform ]]; then export QT_QPA_PLATFORM=$platform; else unset QT_QPA_PLATFORM; fi
 wayland_bus_conf "unix:tmpdir=$work/run" "$work/prefix/share/dbus-1/services" >"$work/bus.conf"
 # The terminal in front: foot, a native Wayland window.
 wayland_user_files "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" foot
 chown -R "$user" "$work/home" "$work/config" "$work/data" "$work/cache" "$work/run"
 
-in_sway exec foot
+# What the terminal receives goes to a file, line by line.
+in_sway exec "foot sh -c 'cat >$run/typed'"
 wait_for 10 in_sway '[app_id="foot"] focus' || fail "no foot window"
 
 session_busy_claude
@@ -62,23 +80,55 @@ app_pid=$(cat "$work/run/app.pid")
 wait_for 10 logged "🎯 [Rep-Break] Monitoring: " || fail "no launch"
 logged "🔧 [Rep-Break] Desktop backend: Wayland (front application: zwlr_foreign_toplevel_manager_v1 and sway IPC; input: " \
   || fail "not the wlroots backend"
+wayland_qt_platform "${platform:-wayland}"
 wait_for 15 logged "ENTERED: Terminal" || fail "no entering box"
+shot 0-terminal
 wait_for 15 logged "WAITING STATE DETECTED" || fail "no waiting box"
 wait_for 5 logged "Trainer panel activated (automatically)" || fail "panel not shown"
 sleep 0.5
+[[ $(focused) == foot ]] || fail "the panel took the focus: sway says $(focused) is focused"
 shot 1-waiting
+# The usable area is the focused workspace's, above the bar.
+read -r right bottom < <(as_user swaymsg -s "$ipc" -t get_workspaces | python3 -c '
+import json, sys
+r = next(w["rect"] for w in json.load(sys.stdin) if w["focused"])
+print(r["x"] + r["width"], r["y"] + r["height"])')
+(( bottom < 720 )) || fail "swaybar takes no room at the bottom"
+wayland_panel_in_corner "$shots/0-terminal.png" "$shots/1-waiting.png" "$right" "$bottom"
+[[ $(all_windows) == foot ]] || fail "the panel is a window of sway's: $(all_windows)"
+
+# Another terminal activated without input, red over the whole output: the panel stays above it.
+in_sway exec "foot --title=cover -o colors.background=ff0000 sleep 60"
+wait_for 10 sh -c "[ \"\$(swaymsg -s $ipc -t get_tree | grep -c '\"name\": \"cover\"')\" = 1 ]" || fail "no cover window"
+sleep 0.5
+shot 2-above
+wayland_panel_above "$shots/2-above.png" ff0000
+in_sway '[title="cover"] kill'
+wait_for 5 windows_are foot || fail "the cover window stays"
+# On another workspace too, with a terminal there (with none in front the panel would go).
+in_sway workspace 2
+in_sway exec "foot --title=second sleep 60"
+wait_for 10 sh -c "swaymsg -s $ipc -t get_tree | grep -q '\"name\": \"second\"'" || fail "no terminal on workspace 2"
+sleep 0.5
+shot 2-other-workspace
+wayland_panel_shown "$shots/2-other-workspace.png"
+in_sway '[title="second"] kill'
+in_sway workspace 1
+wait_for 5 windows_are foot || fail "the second terminal stays"
+
 wait_for 25 logged "TIME FOR A MICRO-WORKOUT!" || fail "no workout box"
 wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode"
-sleep 0.8
-shot 2-prompt
-
-in_sway exec "wtype a"
-wait_for 5 logged "[VibeDetector] User typing detected" || fail "the key was not seen"
+[[ $(focused) == foot ]] || fail "the prompt took the focus: sway says $(focused) is focused"
+# Typed right away: every key reaches the terminal, and the first cancels the prompt. wtype makes a new
+# virtual keyboard each time, whose first key a client may miss while it takes the keymap: a Shift first.
+in_sway exec "wtype -M shift -m shift -s 300 'echo hello' -k Return"
+wait_for 5 grep -qx "echo hello" "$run/typed" || fail "the terminal got \"$(cat "$run/typed")\", not \"echo hello\""
+wait_for 5 logged "[VibeDetector] User typing detected" || fail "the keys were not seen"
 wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not cancel the prompt"
+shot 3-prompt-typed
 
 kill -KILL "$compositor_pid"
 compositor_pid=
-# DetectorOnSway checks the line on its own.
-wayland_ends_without_crash "$work/run/app.status" compositor \
+wayland_ends_with_the_session "$work/run/app.status" compositor \
   logged "⚠️ [Rep-Break] The Wayland compositor went away: no application in front"
 echo "sway e2e: passed; screenshots in $shots"

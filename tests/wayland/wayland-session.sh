@@ -22,6 +22,9 @@ trap cleanup EXIT
 fail() { [[ -n ${KEEP:-} ]] && sleep 600; echo "FAIL: $*" >&2; echo "--- repbreak output" >&2; cat "$work/out.log" "$work/err.log" >&2 2>/dev/null
          echo "--- $desktop" >&2; tail -20 "$compositor_log" >&2 2>/dev/null; exit 1; }
 logged() { grep -qF -- "$1" "$work/out.log"; }
+# For wait_for, which runs its command again each time: the script's focused (or all_windows) says it.
+focused_is() { [[ $(focused) == "$1" ]]; }
+windows_are() { [[ $(all_windows) == "$1" ]]; }
 as_user() { if [[ $(id -u) == 0 ]]; then runuser -u "$user" -- "$@"; else "$@"; fi; }
 # For a command started with `&`: the job's pid is then the command's own (or runuser's, which passes a
 # TERM on), not that of a subshell whose end would leave the command behind.
@@ -50,14 +53,51 @@ wayland_user_files() {  # data-home config-home terminal: its desktop entry says
   printf '[General]\nworkoutDuration=15\n' >"$2/RepBreak/RepBreak.ini"
 }
 
-# After the compositor was killed: Qt ends a program whose display is gone, at times before our own
-# connections report the end, so the line or an end without a crash.
-wayland_ends_without_crash() {  # status-file what check...
+# After the compositor was killed: the session is over, so the line about it, then an end with status 0
+# (Qt's platforms would end the program with 1 when their display breaks).
+wayland_ends_with_the_session() {  # status-file what check...
   local status_file=$1 what=$2 status
   shift 2
-  wait_for 10 test -s "$status_file" || wait_for 5 "$@" || fail "no line for the $what's end"
-  if wait_for 10 test -s "$status_file"; then
-    status=$(cat "$status_file")
-    (( status < 128 )) || fail "RepBreak died of signal $(( status - 128 )) when the $what went away"
-  fi
+  wait_for 10 test -s "$status_file" || fail "RepBreak did not end when the $what went away"
+  "$@" || fail "no line for the $what's end"
+  status=$(cat "$status_file")
+  (( status == 0 )) || fail "RepBreak ended with status $status when the $what went away"
+}
+
+# The platform Qt chose, from the plugin RepBreak loaded.
+wayland_qt_platform() {  # wayland|xcb
+  local plugin=libqxcb.so
+  [[ $1 == wayland ]] && plugin=libqwayland-
+  wait_for 5 grep -q "/platforms/$plugin" "/proc/$app_pid/maps" || fail "RepBreak does not run on Qt's $1 platform"
+}
+
+# The panel found as the difference between a screenshot without it and one with it: its size, 20 px in
+# from the bottom-right corner of the usable area (the whole output unless its right and bottom edges are
+# given). Sets panel_x, panel_y, panel_width, panel_height.
+wayland_panel_in_corner() {  # without.png with.png [right bottom]
+  local screen_width screen_height right bottom
+  read -r panel_x panel_y panel_width panel_height screen_width screen_height \
+    < <("$build/tests/wayland/shot_probe" difference "$1" "$2") || fail "no screenshots to compare"
+  right=${3:-$screen_width} bottom=${4:-$screen_height}
+  (( panel_width == 300 && panel_height == 400 )) || fail "the panel is ${panel_width}x$panel_height, not 300x400"
+  (( panel_x + panel_width == right - 20 && panel_y + panel_height == bottom - 20 )) \
+    || fail "the panel is at $panel_x,$panel_y, not 20 px in from the usable area's bottom-right corner $right,$bottom"
+}
+
+# Over a window of one colour that covers the output: the panel's middle shows the panel, beside it the
+# window.
+wayland_panel_above() {  # shot.png window-colour
+  local inside beside
+  inside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x + panel_width / 2 )) $(( panel_y + 40 )))
+  beside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x - 10 )) $(( panel_y + 40 )))
+  [[ $beside == "#$2" ]] || fail "the covering window is not in the screenshot ($beside beside the panel)"
+  [[ $inside != "#$2" ]] || fail "the panel is not above the window activated after it"
+}
+
+# Over anything: the panel's middle differs from the pixel beside it.
+wayland_panel_shown() {  # shot.png
+  local inside beside
+  inside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x + panel_width / 2 )) $(( panel_y + 40 )))
+  beside=$("$build/tests/wayland/shot_probe" pixel "$1" $(( panel_x - 10 )) $(( panel_y + 40 )))
+  [[ $inside != "$beside" ]] || fail "no panel in $(basename "$1")"
 }

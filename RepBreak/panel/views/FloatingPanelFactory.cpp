@@ -3,6 +3,7 @@
 #include "RepBreak/panel/views/WidgetPanelContent.h"
 #include "RepBreak/widgets/SightGate.h"
 #include "platform/linux/panelwindow/FloatingPanel.h"
+#include "platform/linux/panelwindow/LayerShellPanel.h"
 
 std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<PanelContent> content,
                                                                int width, int height) {
@@ -11,9 +12,21 @@ std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<P
         widget = hosted->take();
     }
     // The trainer card's corner radius.
-    auto panel = std::make_unique<FloatingPanel>(width, height, 20.0, std::move(widget));
+    constexpr double cornerRadius = 20.0;
+    std::unique_ptr<PanelWindow> panel;
+    QWidget* window = nullptr;
+    // Whatever Qt's platform: an X window under XWayland would be the window manager's to focus and place.
+    if (wayland != nullptr && LayerShellPanel::isOffered(*wayland)) {
+        auto layer = std::make_unique<LayerShellPanel>(*wayland, width, height, cornerRadius, std::move(widget));
+        window = layer.get();
+        panel = std::move(layer);
+    } else {
+        auto floating = std::make_unique<FloatingPanel>(width, height, cornerRadius, std::move(widget));
+        window = floating.get();
+        panel = std::move(floating);
+    }
     if (presence) {
-        new SightGate(*panel, *presence);
+        new SightGate(*window, *presence);
     }
     return panel;
 }

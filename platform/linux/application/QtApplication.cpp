@@ -1,7 +1,8 @@
 #include "platform/linux/application/QtApplication.h"
 
 #include <QApplication>
-#include <QMetaObject>
+#include <QDialog>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +26,9 @@ void forwardSignal(int signalNumber) {
 
 QtApplication::QtApplication() {
     QApplication::setQuitOnLastWindowClosed(false);
+    // Only the main loop's end says that quitting is done.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &lifetime,
+                     [this] { terminating = false; });
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         signalWriteEnd = signalPipe[1];
         signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
@@ -63,6 +67,31 @@ void QtApplication::setActivationPolicy(ActivationPolicy) {
 }
 
 void QtApplication::terminate() {
-    // Queued, so that a request made before the event loop starts still ends it.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    if (terminating) {
+        return;
+    }
+    terminating = true;
+    retrying = false;
+    quitUntilTheMainLoopEnds();
+}
+
+void QtApplication::quitUntilTheMainLoopEnds() {
+    // Queued, so that a request made before the event loop starts still ends it. Qt's quit ends only a
+    // running main loop: a modal dialog open before it (the GNOME consent alert) is rejected first, and
+    // the request stays until the main loop has ended.
+    QTimer::singleShot(retrying ? retryInterval : std::chrono::milliseconds(0), &lifetime, [this] {
+        if (!terminating) {
+            return;
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+        }
+        QCoreApplication::quit();
+        retrying = true;
+        quitUntilTheMainLoopEnds();
+    });
 }

@@ -1,5 +1,9 @@
 #include "platform/linux/gnome/GnomeShellExtension.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,8 +14,8 @@ namespace {
 
 const QStringList files{"metadata.json", "extension.js"};
 
-QByteArray bundled(const QString& name) {
-    QFile file(":/gnome-shell-extension/" + name);
+QByteArray bundled(int flavour, const QString& name) {
+    QFile file(QStringLiteral(":/gnome-shell-extension/%1/").arg(flavour) + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -40,7 +44,8 @@ const QString quotedUuid = QStringLiteral("'%1'").arg(GnomeShellExtension::uuid)
 
 }  // namespace
 
-GnomeShellExtension::GnomeShellExtension(std::filesystem::path dataHome) : dataHome(std::move(dataHome)) {
+GnomeShellExtension::GnomeShellExtension(std::filesystem::path dataHome, int shellMajor)
+    : dataHome(std::move(dataHome)), flavour(flavourFor(shellMajor)) {
     // The files are resources of a static library, which the linker does not register on its own.
     Q_INIT_RESOURCE(gnome);
 }
@@ -52,7 +57,7 @@ std::filesystem::path GnomeShellExtension::folder() const {
 bool GnomeShellExtension::isInstalled() const {
     for (const QString& name : files) {
         QFile file(QString::fromStdString((folder() / name.toStdString()).string()));
-        if (!file.open(QIODevice::ReadOnly) || file.readAll() != bundled(name)) {
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != bundled(flavour, name)) {
             return false;
         }
     }
@@ -67,13 +72,26 @@ bool GnomeShellExtension::install() const {
     }
     for (const QString& name : files) {
         QFile file(QString::fromStdString((folder() / name.toStdString()).string()));
-        QByteArray content = bundled(name);
+        QByteArray content = bundled(flavour, name);
         if (content.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(content) != content.size()) {
             return false;
         }
     }
     return true;
+}
+
+std::optional<int> GnomeShellExtension::runningShellMajor(const QDBusConnection& bus) {
+    auto get = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
+                                              "org.freedesktop.DBus.Properties", "Get");
+    get << QStringLiteral("org.gnome.Shell") << QStringLiteral("ShellVersion");
+    QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 3000);
+    if (!reply.isValid()) {
+        return std::nullopt;
+    }
+    bool isNumber = false;
+    int major = reply.value().variant().toString().section('.', 0, 0).toInt(&isNumber);
+    return isNumber ? std::optional<int>(major) : std::nullopt;
 }
 
 bool GnomeShellExtension::isEnabled() const {

@@ -24,6 +24,19 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Under XWayland no window manager keeps a managed window off the focus and above the others (mutter
+// focuses it, and places it where it likes): the panel is an override-redirect window there, which the
+// compositor stacks above managed windows on every workspace and never focuses.
+Qt::WindowFlags panelFlags() {
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && wayland != nullptr && *wayland != '\0') {
+        flags |= Qt::BypassWindowManagerHint;
+    }
+    return flags;
+}
+
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
@@ -41,9 +54,7 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
 }  // namespace
 
 FloatingPanel::FloatingPanel(int width, int height, double cornerRadius, std::unique_ptr<QWidget> content)
-    : QWidget(nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      cornerRadius(cornerRadius) {
+    : QWidget(nullptr, panelFlags()), cornerRadius(cornerRadius) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The panel is never the active window, where Qt would otherwise show tooltips only.

@@ -49,6 +49,15 @@ bool DesktopSession::desktopIs(const std::string& currentDesktop, const std::str
     return names.contains(QString::fromStdString(name), Qt::CaseInsensitive);
 }
 
+std::string DesktopSession::qtPlatform(const Environment& environment, const std::string& requested) {
+    bool xwayland =
+        !environment.waylandDisplay.empty() && environment.display && !environment.display->empty();
+    if (requested.empty() && xwayland && desktopIs(environment.currentDesktop, "GNOME")) {
+        return "xcb;wayland";
+    }
+    return "";
+}
+
 std::unique_ptr<DesktopSession> DesktopSession::choose(const Environment& environment, Console& console,
                                                        Alerts& alerts) {
     std::unique_ptr<DesktopSession> session;

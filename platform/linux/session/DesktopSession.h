@@ -11,6 +11,8 @@
 #include "platform/InputMonitors.h"
 #include "platform/Workspace.h"
 
+class WaylandClient;
+
 // The desktop's real parts behind the workspace, input and trust ports, chosen once at start from what the
 // session offers: a Wayland compositor's globals and bus names before XWayland, X11 otherwise.
 class DesktopSession {
@@ -40,7 +42,14 @@ class DesktopSession {
     InputMonitors& inputMonitors() { return *inputPart; }
     AccessibilityTrust& accessibilityTrust() { return *trustPart; }
     const std::string& backend() const { return backendName; }
+    //! The connection to the Wayland compositor, none on X11.
+    virtual WaylandClient* wayland() { return nullptr; }
 
+    //! The Qt platform RepBreak asks for, empty for Qt's own choice (what the user set, else native
+    //! Wayland on a Wayland session). On GNOME, which offers no layer shell, xcb on XWayland: only an
+    //! override-redirect X window stays off the focus, above and where it is put there; native Wayland
+    //! when XWayland cannot be reached.
+    static std::string qtPlatform(const Environment& environment, const std::string& requested);
     //! True when XDG_CURRENT_DESKTOP (a colon-separated list) names the desktop, ignoring case.
     static bool desktopIs(const std::string& currentDesktop, const std::string& name);
 

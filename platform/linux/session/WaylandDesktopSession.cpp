@@ -1,5 +1,6 @@
 #include "platform/linux/session/WaylandDesktopSession.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/linux/evdev/EvdevInputMonitors.h"
@@ -12,6 +13,18 @@
 #include "platform/linux/x11/X11Workspace.h"
 
 namespace {
+
+// The session whose compositor exit() asks about; exit() hands its handlers no argument.
+WaylandClient* endingClient = nullptr;
+
+// Qt's platforms end the process with status 1 when their display breaks (Wayland, or XWayland with its
+// compositor). That is the session's end, not a failure: say so and end with 0.
+void exitQuietlyWhenTheCompositorIsGone() {
+    if (endingClient != nullptr && endingClient->compositorIsGone()) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+}
 
 DesktopEntryIndex applicationIndex(Console& console) {
     return DesktopEntryIndex(
@@ -32,6 +45,10 @@ std::unique_ptr<WaylandDesktopSession> WaylandDesktopSession::open(const Environ
     }
     std::unique_ptr<WaylandDesktopSession> session(new WaylandDesktopSession());
     session->client = std::move(client);
+    static const bool registered = std::atexit(&exitQuietlyWhenTheCompositorIsGone) == 0;
+    if (registered) {
+        endingClient = session->client.get();
+    }
     session->bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "repbreak-desktop");
     session->chooseInput(environment);
     session->chooseWorkspace(environment, console, alerts);
@@ -39,6 +56,9 @@ std::unique_ptr<WaylandDesktopSession> WaylandDesktopSession::open(const Environ
 }
 
 WaylandDesktopSession::~WaylandDesktopSession() {
+    if (endingClient == client.get()) {
+        endingClient = nullptr;
+    }
     workspacePart.reset();
     idleNotifier.reset();
     mutterIdle.reset();
@@ -74,7 +94,9 @@ void WaylandDesktopSession::chooseInput(const Environment& environment) {
 
 bool WaylandDesktopSession::gnomeExtensionReady(const Environment& environment, Console& console,
                                                 Alerts& alerts) {
-    GnomeShellExtension extension(environment.dataHome);
+    // A Shell that does not say is taken as the oldest we support: 43 and 44 answer, as 45 and later do.
+    GnomeShellExtension extension(environment.dataHome,
+                                  GnomeShellExtension::runningShellMajor(bus).value_or(43));
     if (extension.isInstalled() && extension.isEnabled()) {
         return true;
     }

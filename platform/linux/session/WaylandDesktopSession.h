@@ -19,6 +19,7 @@ class WaylandDesktopSession final : public DesktopSession {
     static std::unique_ptr<WaylandDesktopSession> open(const Environment& environment, Console& console,
                                                        Alerts& alerts);
     ~WaylandDesktopSession() override;
+    WaylandClient* wayland() override { return client.get(); }
 
   private:
     WaylandDesktopSession() = default;
@@ -27,7 +28,7 @@ class WaylandDesktopSession final : public DesktopSession {
     bool chooseDesktopWorkspace(const Environment& environment, Console& console, Alerts& alerts,
                                 std::string& front);
     //! Our extension installed and enabled, with the user's consent asked first.
-    static bool gnomeExtensionReady(const Environment& environment, Console& console, Alerts& alerts);
+    bool gnomeExtensionReady(const Environment& environment, Console& console, Alerts& alerts);
     void chooseInput(const Environment& environment);
 
     // Declared first: destroyed last, after every part that holds proxies of it.

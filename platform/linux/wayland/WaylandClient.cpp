@@ -4,6 +4,11 @@
 #include <cerrno>
 #include <wayland-client.h>
 
+namespace {
+constexpr const char* lossLine =
+    "⚠️ [Rep-Break] The Wayland compositor went away: no application in front";
+}  // namespace
+
 std::unique_ptr<WaylandClient> WaylandClient::connect(const std::string& socket, Console& console) {
     if (socket.empty()) {
         return nullptr;
@@ -77,6 +82,12 @@ bool WaylandClient::roundtrip() {
     return connected;
 }
 
+void WaylandClient::flush() {
+    if (connected && wl_display_flush(display) < 0 && errno != EAGAIN) {
+        lose();
+    }
+}
+
 void WaylandClient::dispatch() {
     if (!connected) {
         return;
@@ -87,13 +98,26 @@ void WaylandClient::dispatch() {
     }
 }
 
+bool WaylandClient::compositorIsGone() {
+    if (connected && wl_display_roundtrip(display) >= 0) {
+        return false;
+    }
+    connected = false;
+    if (!lossReported) {
+        lossReported = true;
+        console.print(lossLine);
+    }
+    return true;
+}
+
 void WaylandClient::lose() {
     if (!connected) {
         return;
     }
     connected = false;
     notifier->setEnabled(false);
-    console.print("⚠️ [Rep-Break] The Wayland compositor went away: no application in front");
+    lossReported = true;
+    console.print(lossLine);
     for (auto& listener : lostListeners) {
         listener();
     }

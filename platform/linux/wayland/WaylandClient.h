@@ -32,9 +32,14 @@ class WaylandClient {
     wl_seat* seat();
     //! Sends what is queued and handles every answer to it; false once the compositor is gone.
     bool roundtrip();
+    //! Sends what is queued without waiting for answers.
+    void flush();
     bool isConnected() const { return connected; }
     //! Called once, on the main thread, when the connection breaks.
     void onLost(std::function<void()> listener) { lostListeners.push_back(std::move(listener)); }
+    //! For a process that is ending: true when the compositor is gone, whose line is then printed once,
+    //! without calling the listeners.
+    bool compositorIsGone();
 
   private:
     struct Global {
@@ -58,4 +63,5 @@ class WaylandClient {
     std::unique_ptr<QSocketNotifier> notifier;
     std::vector<std::function<void()>> lostListeners;
     bool connected = true;
+    bool lossReported = false;
 };

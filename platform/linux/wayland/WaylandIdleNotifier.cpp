@@ -21,11 +21,15 @@ WaylandIdleNotifier::WaylandIdleNotifier(WaylandClient& client, IdleInputMonitor
         return;
     }
     auto timeout = static_cast<std::uint32_t>(IdleInputMonitors::idleTimeout.count());
-    if (auto* ext = static_cast<ext_idle_notifier_v1*>(client.bind(ext_idle_notifier_v1_interface, 1))) {
+    if (auto* ext = static_cast<ext_idle_notifier_v1*>(client.bind(ext_idle_notifier_v1_interface, 2))) {
         notifier = ext;
-        notification = ext_idle_notifier_v1_get_idle_notification(ext, timeout, seat);
+        // Version 2's input idleness is what we want: an idle inhibitor (a video player) does not hold it.
+        bool inputOnly = ext_idle_notifier_v1_get_version(ext) >=
+                         EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION;
+        notification = inputOnly ? ext_idle_notifier_v1_get_input_idle_notification(ext, timeout, seat)
+                                 : ext_idle_notifier_v1_get_idle_notification(ext, timeout, seat);
         ext_idle_notification_v1_add_listener(notification, &extListener, this);
-        protocol = ext_idle_notifier_v1_interface.name;
+        protocol = std::string(ext_idle_notifier_v1_interface.name) + (inputOnly ? " (input idle)" : "");
     } else if (auto* kde = static_cast<org_kde_kwin_idle*>(client.bind(org_kde_kwin_idle_interface, 1))) {
         kdeIdleManager = kde;
         kdeTimeout = org_kde_kwin_idle_get_idle_timeout(kde, seat, timeout);

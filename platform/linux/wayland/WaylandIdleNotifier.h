@@ -9,8 +9,9 @@ struct ext_idle_notification_v1;
 struct org_kde_kwin_idle_timeout;
 
 // Tells the idle input monitors when the compositor counts the seat idle and when input comes back:
-// ext_idle_notifier_v1 where offered, else KDE's org_kde_kwin_idle. Both count all input, pointer motion
-// included, and an idle inhibitor (a video player) holds them.
+// ext_idle_notifier_v1 where offered (version 2's input idleness, which idle inhibitors do not hold, where
+// the compositor has it), else KDE's org_kde_kwin_idle. All count all input, pointer motion included; an
+// idle inhibitor (a video player) holds the others.
 class WaylandIdleNotifier {
   public:
     //! Nothing is watched when the compositor offers neither protocol or no seat.

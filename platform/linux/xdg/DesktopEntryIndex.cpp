@@ -93,6 +93,22 @@ std::string canonicalId(std::string_view wmClass) {
     return id;
 }
 
+std::string folded(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+std::optional<std::size_t> lookUp(const std::unordered_map<std::string, std::size_t>& map,
+                                  const std::string& key) {
+    auto found = map.find(key);
+    return found != map.end() ? std::optional(found->second) : std::nullopt;
+}
+
 }  // namespace
 
 std::vector<fs::path> DesktopEntryIndex::applicationDirs(const char* dataHome, const char* dataDirs,
@@ -130,6 +146,8 @@ void DesktopEntryIndex::scan() {
     names.clear();
     byStartupWMClass.clear();
     byId.clear();
+    byFoldedStartupWMClass.clear();
+    byFoldedId.clear();
     stamps = currentStamps();
     watchFolders();
     std::unordered_map<std::string, bool> seenIds;
@@ -173,8 +191,10 @@ void DesktopEntryIndex::add(const std::string& id, const fs::path& path) {
     std::size_t index = names.size();
     names.push_back(Names{*entry->localizedName(locale), *entry->name});
     byId.emplace(id, index);
+    byFoldedId.emplace(folded(id), index);
     if (entry->startupWMClass) {
         byStartupWMClass.emplace(*entry->startupWMClass, index);
+        byFoldedStartupWMClass.emplace(folded(*entry->startupWMClass), index);
     }
 }
 
@@ -217,21 +237,24 @@ std::optional<std::size_t> DesktopEntryIndex::byDesktopId(std::string_view wmCla
         return std::nullopt;
     }
     for (const auto& id : {std::string(wmClass) + ".desktop", canonicalId(wmClass) + ".desktop"}) {
-        if (auto found = byId.find(id); found != byId.end()) {
-            return found->second;
+        if (auto found = lookUp(byId, id)) {
+            return found;
         }
     }
-    return std::nullopt;
+    return lookUp(byFoldedId, folded(wmClass) + ".desktop");
 }
 
 std::optional<DesktopEntryIndex::Names> DesktopEntryIndex::namesFor(std::string_view instance,
                                                                     std::string_view wmClass) const {
-    for (auto key : {instance, wmClass}) {
-        if (key.empty()) {
-            continue;
-        }
-        if (auto found = byStartupWMClass.find(std::string(key)); found != byStartupWMClass.end()) {
-            return names[found->second];
+    for (bool ignoringCase : {false, true}) {
+        for (auto key : {instance, wmClass}) {
+            if (key.empty()) {
+                continue;
+            }
+            if (auto found = ignoringCase ? lookUp(byFoldedStartupWMClass, folded(key))
+                                          : lookUp(byStartupWMClass, std::string(key))) {
+                return names[*found];
+            }
         }
     }
     auto index = byDesktopId(instance);

@@ -33,7 +33,8 @@ class DesktopEntryIndex {
     DesktopEntryIndex(std::vector<std::filesystem::path> dirs, MessagesLocale locale, Console& console);
 
     //! The names of the application whose windows carry this WM_CLASS: StartupWMClass equal to the
-    //! instance, then to the class, then the desktop id named after the instance, then the class.
+    //! instance, then to the class, then the same ignoring case (KWin lower-cases XWayland classes), then
+    //! the desktop id named after the instance, then the class (verbatim, canonical, ignoring case).
     std::optional<Names> namesFor(std::string_view instance, std::string_view wmClass) const;
     //! The names of the entry with this desktop id ("org.gnome.Console.desktop").
     std::optional<Names> namesForDesktopId(std::string_view id) const;
@@ -63,6 +64,9 @@ class DesktopEntryIndex {
     std::vector<Names> names;
     std::unordered_map<std::string, std::size_t> byStartupWMClass;
     std::unordered_map<std::string, std::size_t> byId;
+    //! The same, keyed in lower case.
+    std::unordered_map<std::string, std::size_t> byFoldedStartupWMClass;
+    std::unordered_map<std::string, std::size_t> byFoldedId;
     std::vector<std::pair<std::filesystem::path, Stamp>> stamps;
     FolderWatch watch;
 };

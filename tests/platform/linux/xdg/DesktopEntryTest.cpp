@@ -135,6 +135,10 @@ struct Installed {
         system.write("applications/by-instance.desktop",
                      entry("Name=By Instance\nStartupWMClass=both-instance\n"));
         system.write("applications/by-class.desktop", entry("Name=By Class\nStartupWMClass=Both\n"));
+        system.write("applications/debian-uxterm.desktop", entry("Name=UXTerm\nStartupWMClass=UXTerm\n"));
+        system.write("applications/org.kde.Dolphin.desktop", entry("Name=Dolphin\n"));
+        system.write("applications/upper.desktop", entry("Name=Upper\nStartupWMClass=Mixed\n"));
+        system.write("applications/lower.desktop", entry("Name=Lower\nStartupWMClass=mixed\n"));
         system.write("applications/Editor.desktop", entry("Name=Editor\n"
                                                           "Name[de]=Bearbeiter\n"
                                                           "Name[de_DE]=Editor DE\n"
@@ -172,6 +176,10 @@ TEST(DesktopEntryIndex, MatchesWindowClassesAsGnomeShellDoes) {
         {"kde4-konsole", "konsole", "C", "Konsole"},    // ids of entries in sub-folders
         {"both-instance", "Both", "C", "By Instance"},  // StartupWMClass of the instance first
         {"other", "Both", "C", "By Class"},
+        {"uxterm", "uxterm", "C", "UXTerm"},                     // KWin lower-cases XWayland classes
+        {"org.kde.dolphin", "org.kde.dolphin", "C", "Dolphin"},  // desktop ids ignoring case too
+        {"Mixed", "Mixed", "C", "Upper"},                        // the exact StartupWMClass first
+        {"mixed", "mixed", "C", "Lower"},
         {"Navigator", "firefox", "C", "Firefox (Home)"},  // the home folder wins
         {"xterm", "XTerm", "C", std::nullopt},            // hidden in the home folder
         {"link", "Link", "C", std::nullopt},
