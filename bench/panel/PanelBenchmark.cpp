@@ -113,7 +113,7 @@ struct Bench {
     Symbols symbols{harness.console};
     XRenderLayerCompositor compositor;
     DesktopScreenPresence presence;
-    FloatingPanelFactory factory{&presence};
+    FloatingPanelFactory factory{nullptr, &presence};
     TrainerVibeView* view = nullptr;
     std::unique_ptr<PanelWindow> window;
     FloatingPanel* panel = nullptr;

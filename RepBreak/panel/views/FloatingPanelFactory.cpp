@@ -17,7 +17,8 @@ std::unique_ptr<PanelWindow> FloatingPanelFactory::createPanel(std::unique_ptr<P
     QWidget* window = nullptr;
     // Whatever Qt's platform: an X window under XWayland would be the window manager's to focus and place.
     if (wayland != nullptr && LayerShellPanel::isOffered(*wayland)) {
-        auto layer = std::make_unique<LayerShellPanel>(*wayland, width, height, cornerRadius, std::move(widget));
+        auto layer =
+            std::make_unique<LayerShellPanel>(*wayland, width, height, cornerRadius, std::move(widget));
         window = layer.get();
         panel = std::move(layer);
     } else {

@@ -197,7 +197,7 @@ struct Panel {
     }
 
     DesktopScreenPresence presence{sessionBusAddress, systemBusAddress};
-    FloatingPanelFactory factory{&presence};
+    FloatingPanelFactory factory{nullptr, &presence};
     DetectorHarness harness;
     SystemRandomSource random;
     ExerciseCatalogue catalogue{random};
