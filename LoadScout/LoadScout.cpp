@@ -1,7 +1,30 @@
 #include "LoadScout/LoadScout.h"
 
+#include <unistd.h>
+
+LoadScout::LoadScout(ProcessTable& table, SampleClock& clock)
+    : table(table), clock(clock), window(::sysconf(_SC_CLK_TCK)) {}
+
+std::optional<std::size_t> LoadScout::read() {
+    MonotonicInstant now = clock.now();
+    auto times = table.claudeTimes(now);
+    if (!times) {
+        return std::nullopt;
+    }
+    window.add(now, *times);
+    return times->processes.size();
+}
+
 void LoadScout::getClaudeCPUUsage(CPUUsageReply reply) {
-    reply(table.claudeCPUUsage().value_or(0.0));
+    if (window.needsBaseline(clock.now())) {
+        auto matched = read();
+        if (matched.value_or(0) == 0) {
+            reply(0.0);  // nothing to measure; the next request counts what starts from here
+            return;
+        }
+        clock.sleepFor(firstReadGap);
+    }
+    reply(read() ? window.percent() : 0.0);
 }
 
 void LoadScout::isClaudeRunning(RunningReply reply) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-// The fields of a /proc/<pid>/stat line that ps's %CPU needs. The process name in parentheses may hold
+// The fields of a /proc/<pid>/stat line that the CPU figure needs. The process name in parentheses may hold
 // anything, parentheses and digits too, so the fields are counted from the last ')'.
 struct ProcStat {
     std::uint64_t ticks;       // user plus system time, in clock ticks

@@ -62,7 +62,6 @@ ProcessTable::ProcessTable(std::string procRoot, std::string passwordFile)
     : procRoot(std::move(procRoot)),
       users(std::move(passwordFile)),
       listing(nullptr, &::closedir),
-      ticksPerSecond(::sysconf(_SC_CLK_TCK)),
       budget(descriptorBudget()) {
     buffer.resize(PsColumns::commandLimit);
 }
@@ -77,36 +76,97 @@ bool ProcessTable::refreshEntries() {
         if (!listing) {
             return false;
         }
+        loadAverage.reset(::openat(root.get(), "loadavg", O_RDONLY | O_CLOEXEC));
     }
+    // Pids are handed out in turn: the new processes are among those after the last one seen. Without a
+    // new pid the known processes are all there is, less those gone, which their next read finds out.
+    auto last = lastPidHandedOut();
+    if (!last || !lastPid || *last < *lastPid || *last - *lastPid > maxProbed) {
+        list();
+    } else {
+        for (pid_t pid = *lastPid + 1; pid <= *last; ++pid) {
+            probe(pid);
+        }
+    }
+    lastPid = last;
+    users.refresh();
+    refreshKernelThreads();
+    return true;
+}
+
+// This pid namespace's last pid handed out, threads' included; none when unknown.
+std::optional<pid_t> ProcessTable::lastPidHandedOut() {
+    if (!loadAverage) {
+        return std::nullopt;
+    }
+    char text[128];
+    ssize_t count = ::pread(loadAverage.get(), text, sizeof text, 0);
+    std::string_view line(text, count > 0 ? static_cast<std::size_t>(count) : 0);
+    while (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    auto space = line.rfind(' ');
+    if (space == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return pidOf(std::string(line.substr(space + 1)).c_str());
+}
+
+// A pid handed out since the last read: a process of its own, not a thread of one, is taken in.
+void ProcessTable::probe(pid_t pid) {
+    FileDescriptor status(::openat(root.get(), pathOf(pid, "status").text, O_RDONLY | O_CLOEXEC));
+    struct stat folder {};
+    if (!status || ::fstatat(root.get(), pathOf(pid, nullptr).text, &folder, 0) != 0) {
+        return;
+    }
+    ssize_t count = ::pread(status.get(), buffer.data(), 512, 0);
+    std::string_view text(buffer.data(), count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::string tgid = "\nTgid:\t" + std::to_string(pid) + "\n";
+    if (text.find(tgid) == std::string_view::npos) {
+        return;
+    }
+    auto at = std::lower_bound(entries.begin(), entries.end(), pid,
+                               [](const Entry& entry, pid_t each) { return entry.pid < each; });
+    if (at != entries.end() && at->pid == pid) {
+        forget(*at);  // its pid handed out again
+        *at = Entry{pid, folder.st_ino, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt};
+    } else {
+        entries.insert(at,
+                       Entry{pid, folder.st_ino, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt});
+    }
+}
+
+void ProcessTable::list() {
     ::rewinddir(listing.get());
     listed.clear();
     while (dirent* each = ::readdir(listing.get())) {
         if (auto pid = pidOf(each->d_name)) {
-            listed.push_back(*pid);
+            listed.push_back(Listed{*pid, each->d_ino});
         }
     }
-    std::sort(listed.begin(), listed.end());
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
     // Keep what is still listed, in pid order, and make room for the new ones.
     std::vector<Entry> kept;
     kept.reserve(listed.size());
     auto old = entries.begin();
-    for (pid_t pid : listed) {
-        while (old != entries.end() && old->pid < pid) {
+    for (const Listed& each : listed) {
+        while (old != entries.end() && old->pid < each.pid) {
             forget(*old++);
         }
-        if (old != entries.end() && old->pid == pid) {
+        if (old != entries.end() && old->pid == each.pid && old->inode == each.inode) {
             kept.push_back(std::move(*old++));
         } else {
-            kept.push_back(Entry{pid, {}, {}, {}, {}, std::nullopt});
+            if (old != entries.end() && old->pid == each.pid) {
+                forget(*old++);
+            }
+            kept.push_back(
+                Entry{each.pid, each.inode, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt});
         }
     }
     for (; old != entries.end(); ++old) {
         forget(*old);
     }
     entries = std::move(kept);
-    users.refresh();
-    refreshKernelThreads();
-    return true;
 }
 
 // Kernel threads are kthreadd's children, and their names are the kernel's own, never Claude's. One read
@@ -115,7 +175,7 @@ void ProcessTable::refreshKernelThreads() {
     kernelThreads.clear();
     if (!kthreaddLooked) {
         kthreaddLooked = true;
-        Entry kthreadd{2, {}, {}, {}, {}, std::nullopt};
+        Entry kthreadd{2, 0, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt};
         auto spent = times(kthreadd);
         forget(kthreadd);
         if (spent && spent->kernelThread) {
@@ -187,7 +247,8 @@ std::optional<std::string_view> ProcessTable::read(Entry& entry, FileDescriptor 
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = open(entry.*file, transient, pathOf(entry.pid, name).text, O_RDONLY);
         if (fd < 0) {
-            return std::nullopt;  // gone
+            entry.gone = true;
+            return std::nullopt;
         }
         std::size_t total = 0;
         ssize_t count = 0;
@@ -229,6 +290,7 @@ std::optional<uid_t> ProcessTable::owner(Entry& entry) {
     struct stat status {};
     // The held directory's owner is worked out afresh by each fstat, without a path lookup.
     if (fd < 0 || ::fstat(fd, &status) != 0) {
+        entry.gone = true;
         return std::nullopt;
     }
     return status.st_uid;
@@ -275,31 +337,59 @@ bool ProcessTable::commNamesClaude(Entry& entry) {
     return name && PsColumns::namesClaude(*name);
 }
 
-std::optional<double> ProcessTable::claudeCPUUsage() {
+// A line first read now is read again sooner, by its pid, so that the rereads of a table found at once
+// spread over the requests that follow instead of all falling on one.
+void ProcessTable::recheck(Entry& entry, MonotonicInstant now) {
+    Seconds next = recheckPeriod;
+    if (!entry.recheckAt) {
+        constexpr int shares = 8;
+        next = recheckPeriod * (1 + entry.pid % shares) / shares;
+    }
+    entry.matches = lineNamesClaude(entry);
+    entry.recheckAt = now + std::chrono::duration_cast<MonotonicInstant::duration>(next);
+}
+
+std::optional<ClaudeTimes> ProcessTable::claudeTimes(MonotonicInstant now) {
+    ClaudeTimes found{secondsSinceBoot(), {}};
     if (!refreshEntries()) {
         return std::nullopt;
     }
-    double boot = secondsSinceBoot();
-    std::uint64_t tenths = 0;
     for (Entry& entry : entries) {
-        if (!lineNamesClaude(entry)) {
+        if (!entry.recheckAt || now >= *entry.recheckAt) {
+            recheck(entry, now);
+        }
+        if (!entry.matches || entry.gone) {
             continue;
         }
         if (auto spent = times(entry)) {
-            tenths += PsColumns::printedTenths(spent->ticks, spent->startTicks, boot, ticksPerSecond);
+            found.processes.push_back(ProcessTimes{entry.pid, spent->startTicks, spent->ticks});
         }
     }
-    return PsColumns::awkSum(tenths);
+    std::erase_if(entries, [this](Entry& entry) {
+        if (entry.gone) {
+            forget(entry);
+        }
+        return entry.gone;
+    });
+    return found;
 }
 
 std::optional<bool> ProcessTable::isClaudeRunning() {
     if (!refreshEntries()) {
         return std::nullopt;
     }
+    bool named = false;
     for (Entry& entry : entries) {
         if (comm(entry) == std::optional<std::string_view>("claude")) {
-            return true;
+            named = true;
+            break;
         }
     }
-    return false;
+    std::erase_if(entries, [this](Entry& entry) {
+        if (entry.gone) {
+            forget(entry);
+        }
+        return entry.gone;
+    });
+    return named;
 }

@@ -8,23 +8,31 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "LoadScout/ClaudeTimes.h"
 #include "LoadScout/FileDescriptor.h"
 #include "LoadScout/ProcStat.h"
 #include "LoadScout/UserNames.h"
+#include "platform/Time.h"
 
-// Reads the process table from /proc without starting a process, and answers what `ps aux | grep -E
-// '[c]laude|[a]nthropic'` summed and what `pgrep -x claude` found. It keeps each process's files open
-// between scans (they read afresh at offset 0, also after an exec), so a scan costs a few system calls per
-// process. Not for use from two threads at once.
+// Reads the process table from /proc without starting a process: the CPU times of the processes whose
+// `ps aux` line names claude or anthropic (the lines `grep -E '[c]laude|[a]nthropic'` keeps), and what
+// `pgrep -x claude` finds. A read costs what changed since the last one. Pids are handed out in turn and
+// /proc/loadavg tells the last one, so new processes are looked up by pid (/proc is listed when there are
+// many); a process's line is read when it is new and again at least every recheckPeriod, so a changed
+// command line, name or owner shows within that; only the matching processes' times are read each time.
+// Each process's files stay open between reads (they read afresh at offset 0, also after an exec). Not
+// for use from two threads at once.
 class ProcessTable {
   public:
+    static constexpr Seconds recheckPeriod{2.0};
+
     explicit ProcessTable(std::string procRoot = "/proc", std::string passwordFile = "/etc/passwd");
     ProcessTable(const ProcessTable&) = delete;
     ProcessTable& operator=(const ProcessTable&) = delete;
     ~ProcessTable();
 
-    //! The %CPU sum over the matching lines, as the pipeline prints it; none when /proc cannot be read.
-    std::optional<double> claudeCPUUsage();
+    //! The matching processes' CPU times; none when /proc cannot be read.
+    std::optional<ClaudeTimes> claudeTimes(MonotonicInstant now);
     //! Whether a process is named exactly claude; none when /proc cannot be read.
     std::optional<bool> isClaudeRunning();
 
@@ -34,14 +42,26 @@ class ProcessTable {
   private:
     struct Entry {
         pid_t pid;
+        ino_t inode;               // of its folder: a pid handed out again lists with another one
         FileDescriptor directory;  // its owner is the effective uid, the one ps prints
         FileDescriptor cmdline;
         FileDescriptor comm;
         FileDescriptor stat;
         std::optional<bool> kernelThread;  // known once its command line was seen empty
+        bool matches = false;
+        bool gone = false;
+        std::optional<MonotonicInstant> recheckAt;  // none until its line was first read
+    };
+    struct Listed {
+        pid_t pid;
+        ino_t inode;
     };
 
     bool refreshEntries();
+    std::optional<pid_t> lastPidHandedOut();
+    void probe(pid_t pid);
+    void list();
+    void recheck(Entry& entry, MonotonicInstant now);
     void refreshKernelThreads();
     bool stillKernelThread(const Entry& entry) const;
     bool lineNamesClaude(Entry& entry);
@@ -59,12 +79,14 @@ class ProcessTable {
     UserNames users;
     FileDescriptor root;
     std::unique_ptr<DIR, int (*)(DIR*)> listing;
-    long ticksPerSecond;
     std::size_t budget;  // descriptors it may hold, well inside the process's limit
     std::size_t held = 0;
     std::vector<Entry> entries;  // by pid
-    std::vector<pid_t> listed;
-    FileDescriptor kthreaddChildren;  // none in a PID namespace, where pid 2 is no kernel thread
+    std::vector<Listed> listed;
+    FileDescriptor loadAverage;
+    std::optional<pid_t> lastPid;           // handed out before the last read
+    static constexpr pid_t maxProbed = 64;  // more new pids than this: /proc is listed
+    FileDescriptor kthreaddChildren;        // none in a PID namespace, where pid 2 is no kernel thread
     bool kthreaddLooked = false;
     std::vector<pid_t> kernelThreads;  // kthreadd's children at this scan, sorted
     std::string buffer;

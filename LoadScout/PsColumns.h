@@ -7,8 +7,8 @@
 #include <string_view>
 
 // The columns of a `ps aux` line that the CPU pipeline looks at, computed the way procps 4 prints them in
-// the C locale: the user, the %CPU value and the command. The other columns (numbers, TTY, STAT, START,
-// TIME) never spell a letter sequence such as claude, so they play no part in which lines match.
+// the C locale: the user and the command. The other columns (numbers, TTY, STAT, START, TIME)
+// never spell a letter sequence such as claude, so they play no part in which lines match.
 class PsColumns {
   public:
     //! ps ends every line after this many bytes.
@@ -25,11 +25,4 @@ class PsColumns {
     static bool commandNamesClaude(std::string_view cmdline, std::string_view comm);
     //! Whether a text holds "claude" or "anthropic", case-sensitively.
     static bool namesClaude(std::string_view text);
-
-    //! %CPU in tenths of a percent as printed: CPU time over the time since the process started,
-    //! truncated; above 99.9 ps drops the decimal, so 153.4 prints as 153.
-    static std::uint64_t printedTenths(std::uint64_t ticks, std::uint64_t startTicks, double secondsSinceBoot,
-                                       long ticksPerSecond);
-    //! What awk prints for the sum of printed values (integers whole, others with six digits), read back.
-    static double awkSum(std::uint64_t tenths);
 };

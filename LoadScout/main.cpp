@@ -9,6 +9,7 @@
 #include "LoadScout/LoadScout.h"
 #include "LoadScout/ProcessTable.h"
 #include "LoadScout/ServiceDelegate.h"
+#include "LoadScout/SteadySampleClock.h"
 #include "interface/ProcessMonitorNames.h"
 
 #ifndef LOADSCOUT_IDLE_SECONDS
@@ -52,7 +53,8 @@ int main() {
     int status = 1;
     {
         ProcessTable table;
-        LoadScout scout(table);
+        SteadySampleClock clock;
+        LoadScout scout(table, clock);
         ServiceDelegate delegate(bus, event, scout, Seconds(LOADSCOUT_IDLE_SECONDS));
         if (delegate.listen(std::string(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix)) {
             status = sd_event_loop(event) < 0 ? 1 : 0;

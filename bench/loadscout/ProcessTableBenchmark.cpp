@@ -1,9 +1,13 @@
-// CPU per CPU sample, LoadScout's process table against the shell pipeline it replaces, on a table of 300
-// processes (idle ones are started to make up the number). The pipeline's cost is mostly in its four
-// children, so both are charged with this process's and its children's CPU time.
-// Run it in a PID namespace of its own for a table of exactly 300:
-//   unshare --pid --fork --mount-proc bench/loadscout/bench_process_table
+// CPU per CPU sample, LoadScout's process table against the shell pipeline it replaces, on tables of 100,
+// 300, 1000 and 3000 processes (idle ones are started to make up the number). A sample is what one request
+// reads, one second after the one before as the application asks: the clock the table is given moves on by
+// a second each time. The pipeline's cost is mostly in its four children, so both are charged with this
+// process's and its children's CPU time.
+// Run it in a PID namespace of its own for tables of exactly those sizes:
+//   tests/support/own-pid-namespace.sh bench/loadscout/bench_process_table
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -17,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoadScout/CPUWindow.h"
 #include "LoadScout/FileDescriptor.h"
 #include "LoadScout/PipelineScout.h"
 #include "LoadScout/ProcessTable.h"
@@ -25,8 +30,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr std::size_t tableSize = 300;
 
 double cpuMicroseconds() {
     auto of = [](int who) {
@@ -57,7 +60,7 @@ std::size_t processCount() {
 // Sleepers up to the table size, a few of them with claude on their line; killed at the end.
 class Table {
   public:
-    Table() {
+    explicit Table(std::size_t tableSize) {
         for (int i = 0; processCount() < tableSize; ++i) {
             std::vector<std::string> texts{"/bin/sleep", i % 60 == 0 ? "86400.5" : "86400"};
             if (i % 60 == 0) {
@@ -92,27 +95,59 @@ void report(benchmark::State& state, double cpu) {
     state.counters["processes"] = static_cast<double>(processCount());
 }
 
+// One request's reads and the figure from them, a second after the one before.
 void ProcessTableSample(benchmark::State& state) {
-    Table table;
+    Table table(static_cast<std::size_t>(state.range(0)));
     ProcessTable processes;
-    processes.claudeCPUUsage();  // the first scan opens what later ones keep
+    CPUWindow window(::sysconf(_SC_CLK_TCK));
+    MonotonicInstant now{};
+    window.add(now, *processes.claudeTimes(now));  // the first read opens what later ones keep
     double cpu = 0;
     for (auto _ : state) {
+        now += std::chrono::seconds(1);
         double start = cpuMicroseconds();
-        benchmark::DoNotOptimize(processes.claudeCPUUsage());
+        window.add(now, processes.claudeTimes(now).value_or(ClaudeTimes{}));
+        benchmark::DoNotOptimize(window.percent());
         cpu += cpuMicroseconds() - start;
     }
     report(state, cpu);
     state.counters["held_descriptors"] = static_cast<double>(processes.heldDescriptors());
 }
 
+// The same with a process started and gone between any two requests, as on a desktop where something
+// always starts: /proc is listed every time.
+void ProcessTableSampleAfterANewProcess(benchmark::State& state) {
+    Table table(static_cast<std::size_t>(state.range(0)));
+    ProcessTable processes;
+    CPUWindow window(::sysconf(_SC_CLK_TCK));
+    MonotonicInstant now{};
+    window.add(now, *processes.claudeTimes(now));
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pid_t pid = 0;
+        char name[] = "true";
+        char* argv[] = {name, nullptr};
+        if (::posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) == 0) {
+            ::waitpid(pid, nullptr, 0);
+        }
+        state.ResumeTiming();
+        now += std::chrono::seconds(1);
+        double start = cpuMicroseconds();
+        window.add(now, processes.claudeTimes(now).value_or(ClaudeTimes{}));
+        benchmark::DoNotOptimize(window.percent());
+        cpu += cpuMicroseconds() - start;
+    }
+    report(state, cpu);
+}
+
 void ProcessTableFirstSample(benchmark::State& state) {
-    Table table;
+    Table table(static_cast<std::size_t>(state.range(0)));
     double cpu = 0;
     for (auto _ : state) {
         double start = cpuMicroseconds();
         ProcessTable processes;
-        benchmark::DoNotOptimize(processes.claudeCPUUsage());
+        benchmark::DoNotOptimize(processes.claudeTimes(MonotonicInstant{}));
         cpu += cpuMicroseconds() - start;
     }
     report(state, cpu);
@@ -121,7 +156,7 @@ void ProcessTableFirstSample(benchmark::State& state) {
 // The reads no exact scan can leave out, with the files held open: the listing, and each process's command
 // line and owner. What this costs is the kernel's and its system calls', the least a sample costs here.
 void ReadsFloor(benchmark::State& state) {
-    Table table;
+    Table table(static_cast<std::size_t>(state.range(0)));
     std::vector<FileDescriptor> cmdlines;
     std::vector<FileDescriptor> directories;
     for (const std::string& pid : pids()) {
@@ -146,7 +181,7 @@ void ReadsFloor(benchmark::State& state) {
 }
 
 void PipelineSample(benchmark::State& state) {
-    Table table;
+    Table table(static_cast<std::size_t>(state.range(0)));
     SpawnedChildProcess children;
     PipelineScout pipeline(children);
     double cpu = 0;
@@ -160,8 +195,26 @@ void PipelineSample(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ProcessTableSample)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(ProcessTableFirstSample)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(ReadsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(PipelineSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_MAIN();
+// Each size as its own run: 100, 300, 1000 and 3000 processes.
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000);
+}
+
+BENCHMARK(ProcessTableSample)->Apply(sizes);
+BENCHMARK(ProcessTableSampleAfterANewProcess)->Apply(sizes);
+BENCHMARK(ProcessTableFirstSample)->Apply(sizes);
+BENCHMARK(ReadsFloor)->Apply(sizes);
+BENCHMARK(PipelineSample)->Apply(sizes);
+
+// As the service does: its table keeps a few files of each process open.
+int main(int argc, char** argv) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

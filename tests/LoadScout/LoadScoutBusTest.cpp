@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -186,6 +187,96 @@ bool hasExited(long pid) {
     return end >= 0 && fields.mid(end + 2, 1) == "Z";
 }
 
+// A stand-in claude of a given shape: the differential test's member program under the name claude,
+// its load from the environment (MEMBER_LOAD per mille, MEMBER_PERIOD ms; SIGUSR1 makes it a whole core).
+class LoadShape {
+  public:
+    LoadShape(const QString& program, const QStringList& environment) {
+        QProcessEnvironment variables;
+        for (const QString& each : environment) {
+            variables.insert(each.section(u'=', 0, 0), each.section(u'=', 1));
+        }
+        process.setProcessEnvironment(variables);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(program, {});
+    }
+    LoadShape(const LoadShape&) = delete;
+    LoadShape& operator=(const LoadShape&) = delete;
+    ~LoadShape() {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    bool started() { return process.waitForStarted(5000); }
+    void signal(int number) { ::kill(static_cast<pid_t>(process.processId()), number); }
+    void kill() {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    //! The CPU time the kernel counts for it, in seconds.
+    double cpuSeconds() const {
+        clockid_t clock{};
+        timespec spent{};
+        if (::clock_getcpuclockid(static_cast<pid_t>(process.processId()), &clock) != 0 ||
+            ::clock_gettime(clock, &spent) != 0) {
+            return 0.0;
+        }
+        return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+    }
+
+  private:
+    QProcess process;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One answer, as a client that asks at its own pace gets it: no wait after it.
+double cpuNow(ServiceConnection& connection) {
+    std::optional<double> answer;
+    auto proxy = connection.remoteObjectProxyWithErrorHandler([&](const std::string& error) {
+        ADD_FAILURE() << error;
+        answer = -1.0;
+    });
+    proxy->getClaudeCPUUsage([&](double cpu) { answer = cpu; });
+    EXPECT_TRUE(runEventsUntil([&] { return answer.has_value(); }, 5s));
+    return answer.value_or(-1.0);
+}
+
+// When a request went out, after some instant, and what it got.
+struct Answer {
+    double sentAfter;
+    double cpu;
+};
+
+// Asks once a second, as RepBreak does, for the given time; each answer with when it was asked.
+std::vector<Answer> askEverySecond(ServiceConnection& connection, double seconds, Clock::time_point since) {
+    std::vector<Answer> answers;
+    auto next = Clock::now();
+    for (auto end = next + std::chrono::duration_cast<Clock::duration>(Seconds(seconds)); next < end;
+         next += 1s) {
+        runEventsUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::max(Clock::duration::zero(), next - Clock::now())));
+        double sent = secondsSince(since);
+        answers.push_back(Answer{sent, cpuNow(connection)});
+    }
+    return answers;
+}
+
+std::string listed(const std::vector<Answer>& answers) {
+    std::string text;
+    for (const Answer& each : answers) {
+        text += QStringLiteral(" %1 s: %2 %")
+                    .arg(each.sentAfter, 0, 'f', 2)
+                    .arg(each.cpu, 0, 'f', 1)
+                    .toStdString();
+    }
+    return text;
+}
+
 class LoadScoutBusTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -203,6 +294,7 @@ class LoadScoutBusTest : public testing::Test {
         connections.clear();
         settle();
         busy.clear();
+        shapes.clear();
         EXPECT_EQ(linesOf("/usr/bin/pgrep", {"-f", programs.path()}), QStringList{})
             << "a process this test started is still there";
         bus.reset();
@@ -236,8 +328,20 @@ class LoadScoutBusTest : public testing::Test {
         settle();  // so that ps has CPU time to show
     }
 
+    LoadShape& startShape(const QStringList& environment) {
+        QString program = programs.filePath("claude");
+        if (!QFile::exists(program)) {
+            EXPECT_TRUE(QFile::copy(MEMBER_PATH, program));
+            QFile::setPermissions(program, QFile::permissions(MEMBER_PATH));
+        }
+        shapes.push_back(std::make_unique<LoadShape>(program, environment));
+        EXPECT_TRUE(shapes.back()->started());
+        return *shapes.back();
+    }
+
     QTemporaryDir serviceDirectory;
     QTemporaryDir programs;
+    std::vector<std::unique_ptr<LoadShape>> shapes;
     std::unique_ptr<PrivateSessionBus> bus;
     std::vector<std::unique_ptr<NamedBusyProcess>> busy;
     DBusServiceConnector connector;
@@ -281,7 +385,147 @@ TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcess
         EXPECT_EQ(cpuOf(connection) > 0.0, loaded);
         EXPECT_EQ(gdbusCPU() > 0.0, loaded);
         busy.back()->stop();
+        runEventsFor(3s);  // the figure covers the last two seconds
     }
+}
+
+// The figure is the use of the last seconds, not the lifetime's share that ps prints.
+TEST_F(LoadScoutBusTest, ABusyClaudeStoppedFallsUnderFivePercentWithinThreeSecondsAndUnderOneWithinFive) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    LoadShape& claude = startShape({"MEMBER_LOAD=1000"});
+    auto start = Clock::now();
+    std::vector<Answer> busy = askEverySecond(connection, 5.0, start);
+    EXPECT_GE(busy.back().cpu, 50.0) << listed(busy);
+    claude.signal(SIGSTOP);
+    auto stopped = Clock::now();
+    std::vector<Answer> after = askEverySecond(connection, 7.0, stopped);
+    std::printf("busy:%s\nstopped:%s\n", listed(busy).c_str(), listed(after).c_str());
+    for (const Answer& each : after) {
+        if (each.sentAfter >= 3.0) {
+            EXPECT_LT(each.cpu, 5.0) << listed(after);
+        }
+        if (each.sentAfter >= 5.0) {
+            EXPECT_LT(each.cpu, 1.0) << listed(after);
+        }
+    }
+}
+
+TEST_F(LoadScoutBusTest, AClaudeIdleForAMinuteReadsAtLeastHalfACoreWithinTwoSecondsOfItsBurst) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    LoadShape& claude = startShape({"MEMBER_LOAD=0"});
+    std::vector<Answer> idle = askEverySecond(connection, 60.0, Clock::now());
+    EXPECT_LT(std::max_element(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.cpu < b.cpu; })->cpu,
+              1.0)
+        << listed(idle);
+    claude.signal(SIGUSR1);
+    auto burst = Clock::now();
+    std::vector<Answer> busy = askEverySecond(connection, 5.0, burst);
+    std::printf("burst:%s\n", listed(busy).c_str());
+    for (const Answer& each : busy) {
+        if (each.sentAfter >= 2.0) {
+            EXPECT_GE(each.cpu, 50.0) << listed(busy);
+        }
+    }
+}
+
+TEST_F(LoadScoutBusTest, ASteadyQuarterDutyCycleReadsTwentyFiveFromFourPercent) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    // Its threads are no processes of their own, also when they start once it is known.
+    LoadShape& claude = startShape({"MEMBER_LOAD=250", "MEMBER_PERIOD=100", "MEMBER_THREAD=4000"});
+    askEverySecond(connection, 3.0, Clock::now());
+    double cpuBefore = claude.cpuSeconds();
+    auto start = Clock::now();
+    std::vector<Answer> answers = askEverySecond(connection, 10.0, start);
+    double kernel = (claude.cpuSeconds() - cpuBefore) / secondsSince(start) * 100.0;
+    std::printf("25 %% duty cycle:%s; the kernel's count over them: %.1f %%\n", listed(answers).c_str(),
+                kernel);
+    for (const Answer& each : answers) {
+        EXPECT_NEAR(each.cpu, 25.0, 4.0) << listed(answers);
+    }
+}
+
+// Counted from its start, also before the read that first saw it; once it is gone, up to the last read
+// that saw it.
+TEST_F(LoadScoutBusTest, AProcessThatStartsOrExitsWithinTheWindowCountsForThePartItRan) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    auto start = Clock::now();
+    EXPECT_EQ(cpuNow(connection), 0.0);
+    runEventsFor(300ms);
+    LoadShape& claude = startShape({"MEMBER_LOAD=1000"});
+    runEventsUntil([] { return false; },
+                   std::chrono::milliseconds(1000 - static_cast<int>(secondsSince(start) * 1000)));
+    double ranFirst = claude.cpuSeconds();
+    double first = cpuNow(connection);  // its whole life lies within the second since the first read
+    runEventsUntil([] { return false; },
+                   std::chrono::milliseconds(2000 - static_cast<int>(secondsSince(start) * 1000)));
+    double ranSecond = claude.cpuSeconds();
+    double second = cpuNow(connection);
+    runEventsFor(500ms);
+    claude.kill();
+    runEventsUntil([] { return false; },
+                   std::chrono::milliseconds(3000 - static_cast<int>(secondsSince(start) * 1000)));
+    double gone = cpuNow(connection);  // 1 to 3 s: what it ran from 1 s to the read at 2 s
+    std::printf(
+        "started: %.1f %% (kernel %.1f %%), %.1f %% (kernel %.1f %%); gone: %.1f %% (kernel to the last read "
+        "%.1f %%)\n",
+        first, ranFirst * 100, second, ranSecond / 2 * 100, gone, (ranSecond - ranFirst) / 2 * 100);
+    EXPECT_NEAR(first, ranFirst * 100.0, 6.0);
+    EXPECT_NEAR(second, ranSecond / 2.0 * 100.0, 6.0);
+    EXPECT_NEAR(gone, (ranSecond - ranFirst) / 2.0 * 100.0, 6.0);
+    EXPECT_GT(first, 10.0);
+}
+
+TEST_F(LoadScoutBusTest, AStoppedClaudeAndAZombieReadZero) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    // A child that keeps a core busy for 2 s and then is left unreaped, and a parent that sleeps.
+    startShape({"MEMBER_ZOMBIE=1", "MEMBER_ZOMBIE_BUSY=2000"});
+    LoadShape& stopped = startShape({"MEMBER_LOAD=1000"});
+    runEventsFor(500ms);
+    stopped.signal(SIGSTOP);
+    auto start = Clock::now();
+    std::vector<Answer> answers = askEverySecond(connection, 7.0, start);
+    std::printf("zombie and stopped:%s\n", listed(answers).c_str());
+    EXPECT_GE(answers.front().cpu, 50.0) << listed(answers);
+    for (const Answer& each : answers) {
+        if (each.sentAfter >= 5.0) {  // the child is a zombie from 2 s on
+            EXPECT_EQ(each.cpu, 0.0) << listed(answers);
+        }
+    }
+}
+
+// The first call after the service starts, and one after clients kept quiet for a while, read twice
+// half a second apart: what the processes use now, answered well within the time limit.
+TEST_F(LoadScoutBusTest, TheFirstCallAndOneAfterAQuietSpellGiveTheUseOfNow) {
+    startBus(LOADSCOUT_PATH);
+    LoadShape& claude = startShape({"MEMBER_LOAD=1000"});
+    runEventsFor(3s);
+    claude.signal(SIGSTOP);
+    ServiceConnection& connection = connect();
+    auto asked = Clock::now();
+    double first = cpuNow(connection);  // busy all its life until now: ps would print about 100
+    double firstSeconds = secondsSince(asked);
+    EXPECT_LT(first, 5.0);
+    EXPECT_LT(firstSeconds, 2.0);
+
+    claude.signal(SIGCONT);
+    runEventsFor(6s);
+    asked = Clock::now();
+    double resumed = cpuNow(connection);
+    double resumedSeconds = secondsSince(asked);
+    EXPECT_GE(resumed, 50.0);
+    EXPECT_LT(resumedSeconds, 2.0);
+
+    claude.signal(SIGSTOP);
+    runEventsFor(6s);
+    double quiet = cpuNow(connection);  // busy for most of the six seconds before
+    EXPECT_LT(quiet, 5.0);
+    std::printf("first %.1f %% in %.2f s; after 6 s busy %.1f %% in %.2f s; after 6 s stopped %.1f %%\n",
+                first, firstSeconds, resumed, resumedSeconds, quiet);
 }
 
 TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {

@@ -1,15 +1,22 @@
-// LoadScout's process table against the real ps aux | grep | awk pipeline and pgrep, on a table of a few
-// hundred processes of this test's own PID namespace (run it under unshare --pid --fork --mount-proc).
+// LoadScout's process table against the real ps aux | grep and pgrep for which processes are Claude's,
+// and its CPU figure against the kernel's own count of those processes' CPU time over the same stretch,
+// on a table of a few hundred processes of this test's own PID namespace (run it under unshare --pid
+// --fork --mount-proc).
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <pwd.h>
+#include <set>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -18,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoadScout/CPUWindow.h"
 #include "LoadScout/PipelineScout.h"
 #include "LoadScout/ProcessTable.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
@@ -133,19 +141,45 @@ class ProcessTableDifferentialTest : public testing::Test {
         reapAll();
     }
 
-    // The pipeline's answer must lie between two of the table's, taken just before and just after it,
-    // give or take ps's rounding of each matching process. Once in a long while ps alone prints a
-    // process at a whole core that neither of the table's reads around it sees, so a round may try
-    // again; a wrong table misses on every try.
-    void expectSameAnswers(const char* when, bool running) {
+    // The pids whose ps aux line the pipeline's grep keeps.
+    std::set<pid_t> psMatched() {
+        auto exit = children.run({"/bin/bash",
+                                  {"-c", "ps aux | grep -E '[c]laude|[a]nthropic'"},
+                                  std::vector<std::string>{"LC_ALL=C", "LANG=C"}});
+        std::set<pid_t> pids;
+        std::istringstream lines(exit ? exit->output : std::string());
+        std::string user;
+        pid_t pid = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (std::istringstream(line) >> user >> pid) {
+                pids.insert(pid);
+            }
+        }
+        return pids;
+    }
+
+    std::set<pid_t> tableMatched() {
+        std::set<pid_t> pids;
+        if (auto times = table.claudeTimes(std::chrono::steady_clock::now())) {
+            for (const ProcessTimes& each : times->processes) {
+                pids.insert(each.pid);
+            }
+        }
+        return pids;
+    }
+
+    // The table's set, read just before and just after ps, holds what ps printed: a process on both
+    // sides of ps must be on its list, and one on its list still there afterwards on at least one side.
+    // Members that fork without end come and go in between.
+    void expectSameProcesses(const char* when, bool running) {
         SCOPED_TRACE(when);
         for (int round = 0; round < 3; ++round) {
             std::string misses;
             bool agreed = false;
             for (int attempt = 0; attempt < 3 && !agreed; ++attempt) {
-                agreed = sumAgrees(misses);
+                agreed = setsAgree(misses);
             }
-            EXPECT_TRUE(agreed) << "ps's sum, and the table's before / after:" << misses;
+            EXPECT_TRUE(agreed) << misses;
 
             std::optional<bool> referenceRunning;
             pipeline.isClaudeRunning([&](bool isRunning) { referenceRunning = isRunning; });
@@ -155,18 +189,70 @@ class ProcessTableDifferentialTest : public testing::Test {
         }
     }
 
-    bool sumAgrees(std::string& misses) {
-        double before = table.claudeCPUUsage().value_or(-1.0);
-        double reference = -1.0;
-        pipeline.getClaudeCPUUsage([&](double cpu) { reference = cpu; });
-        double after = table.claudeCPUUsage().value_or(-1.0);
-        if (reference >= std::min(before, after) - tolerance &&
-            reference <= std::max(before, after) + tolerance) {
-            return true;
+    bool setsAgree(std::string& misses) {
+        std::set<pid_t> before = tableMatched();
+        std::set<pid_t> reference = psMatched();
+        std::set<pid_t> after = tableMatched();
+        bool agreed = true;
+        for (pid_t pid : before) {
+            if (after.count(pid) && !reference.count(pid)) {
+                misses += " not in ps: " + std::to_string(pid);
+                agreed = false;
+            }
         }
-        misses += " " + std::to_string(reference) + " (" + std::to_string(before) + " / " +
-                  std::to_string(after) + ")";
-        return false;
+        for (pid_t pid : reference) {
+            if (!before.count(pid) && !after.count(pid) && ::kill(pid, 0) == 0 && isListed(pid)) {
+                misses += " only in ps: " + std::to_string(pid);
+                agreed = false;
+            }
+        }
+        return agreed;
+    }
+
+    static bool isListed(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid) + "/stat"); }
+
+    // The CPU time the kernel counts for the processes, in seconds, read from their CPU clocks.
+    static double kernelSeconds(const std::set<pid_t>& pids) {
+        double total = 0.0;
+        for (pid_t pid : pids) {
+            clockid_t clock{};
+            timespec spent{};
+            if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &spent) == 0) {
+                total += static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+            }
+        }
+        return total;
+    }
+
+    // The figure over one stretch against the kernel's count over the same stretch. The table's times
+    // come in whole clock ticks, so each process that ran may be off by a tick at each end.
+    void expectTheKernelsUse(const char* when, double atLeast) {
+        SCOPED_TRACE(when);
+        std::set<pid_t> matched = psMatched();
+        CPUWindow window(::sysconf(_SC_CLK_TCK));
+        auto start = std::chrono::steady_clock::now();
+        double kernelBefore = kernelSeconds(matched);
+        window.add(start, *table.claudeTimes(start));
+        std::this_thread::sleep_for(1500ms);
+        auto end = std::chrono::steady_clock::now();
+        double kernelAfter = kernelSeconds(matched);
+        window.add(end, *table.claudeTimes(end));
+        double kernel =
+            (kernelAfter - kernelBefore) / std::chrono::duration<double>(end - start).count() * 100.0;
+        double tick = 100.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 1.5;
+        EXPECT_NEAR(window.percent(), kernel, 2 * tick * static_cast<double>(busyMembers) + 3.0);
+        EXPECT_GE(kernel, atLeast);
+    }
+
+    // Finds a member by an argument of its command line and sends it a signal.
+    void signalMember(const std::string& argument, int signal) {
+        for (pid_t pid : started) {
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+            if (text.find(argument) != std::string::npos) {
+                ::kill(pid, signal);
+            }
+        }
     }
 
     fs::path directory;
@@ -175,10 +261,7 @@ class ProcessTableDifferentialTest : public testing::Test {
     SpawnedChildProcess children{std::chrono::seconds(10)};
     PipelineScout pipeline{children};
     ProcessTable table;
-    // ps reads each process at its own moment, and on a loaded machine a busy member's lifetime share
-    // moves by a point or more while ps runs, each member its own way, so the sums before and after do
-    // not bound ps's sum exactly; every wrong case in the table is off by 20 or more.
-    double tolerance = 6.0;
+    std::size_t busyMembers = 0;  // those that use CPU while the figure is compared
 };
 
 std::string loaded(int perMille) {
@@ -196,6 +279,10 @@ TEST_F(ProcessTableDifferentialTest, AnswersAsPsGrepAwkAndPgrepDo) {
         {"claude", {}, {loaded(1000)}, {}, 2},
         {"Claude", {"--serve"}, {loaded(1000)}},
         {"claude-code", {}, {loaded(500)}},
+        // Busy all its life until stopped, and idle all its life until woken: the figure is what they
+        // use now, not their lifetime's share.
+        {"claude", {"--stopped"}, {loaded(1000)}},
+        {"claude-code", {"--wakes"}, {loaded(0)}},
         // A name that looks like the fields that follow it in /proc/<pid>/stat.
         {"claude-parens", {}, {loaded(300), "MEMBER_RENAME=a) S 1 2 (b"}},
         {"node", {"/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, {loaded(200)}},
@@ -222,18 +309,25 @@ TEST_F(ProcessTableDifferentialTest, AnswersAsPsGrepAwkAndPgrepDo) {
     for (const Member& member : members) {
         start(member);
     }
-    std::this_thread::sleep_for(3s);  // so that every busy process has a lifetime share worth comparing
+    std::this_thread::sleep_for(3s);  // so that the lifetime shares of the stopped and woken ones differ
     EXPECT_GT(started.size(), 280u);
     for (pid_t pid : started) {
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "a member did not start";
     }
-    // The busy members run: well above an idle table's 0, and not above 100 on two loaded cores.
-    EXPECT_GT(table.claudeCPUUsage().value_or(0.0), 20.0);
-    expectSameAnswers("all members", true);
+    tableMatched();  // the first read finds every line
+    expectSameProcesses("all members", true);
+
+    signalMember("--stopped", SIGSTOP);
+    signalMember("--wakes", SIGUSR1);
+    // Matching and busy: two claude, Claude's line, claude-code twice, claude-parens, node, the one
+    // without arguments, the churn, and one user's; stopped, the other one.
+    busyMembers = asRoot ? 10 : 9;
+    expectTheKernelsUse("all members", 300.0);
+    signalMember("--stopped", SIGCONT);
 
     stopProgram("claude");
     stopProgram("worker");
-    expectSameAnswers("nothing named claude", false);
+    expectSameProcesses("nothing named claude", false);
     if (!asRoot) {
         GTEST_SKIP() << "a user whose name contains claude needs root to create";
     }

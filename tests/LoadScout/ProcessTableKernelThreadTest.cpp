@@ -1,10 +1,28 @@
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 #include "LoadScout/ProcessTable.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How many processes the read found, and that each has the times of the stat line.
+std::size_t matched(ProcessTable& table, MonotonicInstant at) {
+    auto times = table.claudeTimes(at);
+    if (!times) {
+        ADD_FAILURE() << "no read";
+        return 0;
+    }
+    for (const ProcessTimes& each : times->processes) {
+        EXPECT_EQ(each.ticks, 4000u);
+        EXPECT_EQ(each.startTicks, 100u);
+    }
+    return times->processes.size();
+}
 
 // A /proc of three: kthreadd, a kernel thread and a process, both named claude and with the same times.
 class KernelThreads : public testing::Test {
@@ -31,23 +49,20 @@ class KernelThreads : public testing::Test {
 
 TEST_F(KernelThreads, ALineIsReadByNameOnlyOnceItsThreadIsNoLongerKthreaddsChild) {
     ProcessTable table(proc.path.string());
-    auto alone = table.claudeCPUUsage();
-    ASSERT_TRUE(alone.has_value());
-    EXPECT_GT(*alone, 0.0);
-    EXPECT_NEAR(table.claudeCPUUsage().value_or(-1), *alone, 0.11);  // the process alone, at every scan
+    MonotonicInstant start{};
+    EXPECT_EQ(matched(table, start), 1u);
+    EXPECT_EQ(matched(table, start + 3s), 1u);  // the process alone, also when its line is read again
 
-    children("");  // the pid may be another process's now: its line is read again
-    auto both = table.claudeCPUUsage();
-    ASSERT_TRUE(both.has_value());
-    EXPECT_NEAR(*both, 2 * *alone, 0.11);
+    children("");  // the pid may be another process's now: its line is read again when due
+    EXPECT_EQ(matched(table, start + 3s), 1u);
+    EXPECT_EQ(matched(table, start + 6s), 2u);
 }
 
 TEST_F(KernelThreads, InAPidNamespaceWithoutKthreaddEveryNameIsRead) {
-    auto alone = ProcessTable(proc.path.string()).claudeCPUUsage();
+    EXPECT_EQ(matched(*std::make_unique<ProcessTable>(proc.path.string()), {}), 1u);
     process("2", "init", std::string("/sbin/init\0", 11), userFlags);
-    auto both = ProcessTable(proc.path.string()).claudeCPUUsage();
-    ASSERT_TRUE(alone && both);
-    EXPECT_NEAR(*both, 2 * *alone, 0.11);
+    ProcessTable table(proc.path.string());
+    EXPECT_EQ(matched(table, {}), 2u);
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 // One member of the process table that the differential test builds. What it does comes from the
 // environment, so that its name and arguments can be anything:
-//   MEMBER_LOAD     per mille of one core it keeps busy (0 = asleep)
+//   MEMBER_LOAD     per mille of one core it keeps busy (0 = asleep); SIGUSR1 makes it a whole core
+//   MEMBER_PERIOD   milliseconds of one cycle of work and sleep (20 when not given)
 //   MEMBER_RENAME   a process name it gives itself
-//   MEMBER_ZOMBIE   1: leaves one child unreaped
+//   MEMBER_ZOMBIE   1: leaves one child unreaped, which first keeps a core busy for MEMBER_ZOMBIE_BUSY ms
 //   MEMBER_CHURN    1: forks children that exit at once, without end
 //   MEMBER_NOARGS   1: runs itself again with no arguments at all
+//   MEMBER_THREAD   starts a second thread, which sleeps, after so many ms
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <signal.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -21,14 +27,48 @@ long number(const char* name) {
     return value ? std::strtol(value, nullptr, 10) : 0;
 }
 
-[[noreturn]] void keepBusy(long perMille) {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(20);
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> wholeCore{false};
+
+void onBusy(int) {
+    wholeCore = true;
+}
+
+std::chrono::nanoseconds cpuTime() {
+    timespec spent{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
+void spin(std::chrono::milliseconds length) {
+    auto start = Clock::now();
+    while (Clock::now() - start < length) {
+    }
+}
+
+[[noreturn]] void keepBusy(long perMille, std::chrono::milliseconds period) {
     for (;;) {
-        auto start = Clock::now();
-        while (Clock::now() - start < period * perMille / 1000) {
+        if (perMille == 0 && !wholeCore) {
+            sigset_t blocked;
+            sigset_t waiting;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, SIGUSR1);
+            ::sigprocmask(SIG_BLOCK, &blocked, &waiting);
+            if (!wholeCore) {
+                ::sigsuspend(&waiting);  // until a signal, which cannot slip in between
+            }
+            ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
+            continue;
         }
-        std::this_thread::sleep_until(start + period);
+        // Its share in CPU time, not in time passed, so that a loaded machine does not shrink it.
+        auto start = Clock::now();
+        auto work = std::chrono::duration_cast<std::chrono::nanoseconds>(period) *
+                    (wholeCore ? 1000 : perMille) / 1000;
+        auto spentAtStart = cpuTime();
+        while (cpuTime() - spentAtStart < work) {
+        }
+        std::this_thread::sleep_until(start + period * (wholeCore ? 0 : 1));
     }
 }
 
@@ -50,6 +90,7 @@ int main() {
         ::prctl(PR_SET_NAME, name);
     }
     if (number("MEMBER_ZOMBIE") == 1 && ::fork() == 0) {
+        spin(std::chrono::milliseconds(number("MEMBER_ZOMBIE_BUSY")));
         ::_exit(0);
     }
     if (number("MEMBER_CHURN") == 1) {
@@ -62,11 +103,17 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    long load = number("MEMBER_LOAD");
-    if (load > 0) {
-        keepBusy(load);
+    std::signal(SIGUSR1, &onBusy);
+    if (long after = number("MEMBER_THREAD"); after > 0) {
+        std::thread([after] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(after));
+            std::thread([] {
+                for (;;) {
+                    ::pause();
+                }
+            }).detach();
+        }).detach();
     }
-    for (;;) {
-        ::pause();
-    }
+    long period = number("MEMBER_PERIOD");
+    keepBusy(number("MEMBER_LOAD"), std::chrono::milliseconds(period > 0 ? period : 20));
 }

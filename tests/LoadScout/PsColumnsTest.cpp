@@ -53,33 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
                     // Only what fits in ps's line counts.
                     CommandCase{filler + "claude", "x", true}, CommandCase{filler + "xclaude", "x", false}));
 
-struct PercentCase {
-    std::uint64_t ticks;
-    std::uint64_t start;
-    double boot;
-    std::uint64_t tenths;
-};
-
-class PsPercentTest : public testing::TestWithParam<PercentCase> {};
-
-TEST_P(PsPercentTest, PrintsCPUTimeOverLifetime) {
-    EXPECT_EQ(PsColumns::printedTenths(GetParam().ticks, GetParam().start, GetParam().boot, 100),
-              GetParam().tenths);
-}
-
-INSTANTIATE_TEST_SUITE_P(Percents, PsPercentTest,
-                         testing::Values(PercentCase{70, 0, 100.0, 7}, PercentCase{999, 0, 10.0, 999},
-                                         // Above 99.9 the decimal is dropped.
-                                         PercentCase{1534, 0, 10.0, 1530}, PercentCase{50, 0, 0.5, 1000},
-                                         PercentCase{50, 1000, 10.5, 1000}, PercentCase{0, 0, 5.0, 0},
-                                         // Younger than a tick, or started "after" now: 0.0.
-                                         PercentCase{3, 1000, 10.0, 0}, PercentCase{3, 2000, 10.0, 0}));
-
-TEST(PsColumnsTest, TheSumReadsAsAwkPrintsIt) {
-    EXPECT_EQ(PsColumns::awkSum(0), 0.0);
-    EXPECT_EQ(PsColumns::awkSum(3), 0.3);
-    EXPECT_EQ(PsColumns::awkSum(1530), 153.0);
-    EXPECT_EQ(PsColumns::awkSum(1234567), 123457.0);
-}
-
 }  // namespace
