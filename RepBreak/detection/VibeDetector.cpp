@@ -114,7 +114,11 @@ bool VibeDetector::isSupported(const FrontmostApplication& front) const {
 
 void VibeDetector::checkFrontmostApp() {
     FrontmostApplication front = ports.workspace.frontmostApplication();
-    if (front.isUnnamed()) {
+    // Nothing in front on one poll alone is a focus change passing by (openbox clears the active window
+    // for a few milliseconds on each), not the user leaving: like an unnamed window, it changes nothing.
+    bool nothingOnce = front.isNone() && !nothingSeenOnce;
+    nothingSeenOnce = front.isNone();
+    if (front.isUnnamed() || nothingOnce) {
         return;
     }
     bool wasInAITool = isInAITool;
@@ -122,6 +126,9 @@ void VibeDetector::checkFrontmostApp() {
     // No application in front means the user is in none: nothing is named, nothing is an AI tool.
     std::optional<std::string> name = front.isApplication() ? std::optional(front.name()) : std::nullopt;
     currentApp = name;
+    if (isAwaitingUser.get() && name != previousApp) {
+        isAwaitingUser = false;  // another application in front: the user is back
+    }
     // Sampling for nobody would keep LoadScout and this process awake on an empty desktop.
     bool claudeActive = front.isNone() ? false : checkClaudeActivity();
     isInAITool = claudeActive && isSupported(front);
@@ -151,7 +158,7 @@ void VibeDetector::checkFrontmostApp() {
 }
 
 void VibeDetector::checkIdleState() {
-    if (!isInAITool.get() || !currentApp.get()) {
+    if (!isInAITool.get() || !currentApp.get() || isAwaitingUser.get()) {
         return;
     }
     double idleTime = secondsBetween(lastKeyboardActivity, now());
@@ -196,16 +203,39 @@ void VibeDetector::updateWaitingDuration() {
 }
 
 void VibeDetector::triggerWorkout() {
+    isAwaitingUser = true;
+    if (workoutRunning) {
+        // The user is moving already: the wait ends as at any trigger, and nothing is offered.
+        ports.console.print("\U0001F3CB\uFE0F [VibeDetector] Waited " +
+                            NumberText::truncated(waitingDuration) + "s - a workout is running, no prompt");
+        clearWait();
+        currentState = VibeState::workout();
+        return;
+    }
     currentState = VibeState::workout();
     ports.console.print("\n\U0001F3CB\uFE0F " + repeated("═", 39) +
                         "\n║     WORKOUT TRIGGERED!\n║     Waited " + NumberText::truncated(waitingDuration) +
                         " seconds\n╚" + repeated("═", 39) + "\n");
-    isWaitingForGeneration = false;
-    waitingStartTime.reset();
-    waitingDuration = 0.0;
+    clearWait();
     if (onWorkoutTriggered) {
         onWorkoutTriggered();
     }
+}
+
+void VibeDetector::offerWorkout() {
+    if (workoutRunning) {
+        return;
+    }
+    clearWait();
+    isAwaitingUser = true;
+    // Assigned also when it is the state already: the trainer takes each assignment as an offer.
+    currentState = VibeState::workout();
+}
+
+void VibeDetector::clearWait() {
+    isWaitingForGeneration = false;
+    waitingStartTime.reset();
+    waitingDuration = 0.0;
 }
 
 void VibeDetector::endWaiting() {
@@ -216,9 +246,7 @@ void VibeDetector::endWaiting() {
             onWaitingStopped();
         }
     }
-    isWaitingForGeneration = false;
-    waitingStartTime.reset();
-    waitingDuration = 0.0;
+    clearWait();
 }
 
 void VibeDetector::resetWaitingState() {
@@ -226,6 +254,9 @@ void VibeDetector::resetWaitingState() {
     waitingDuration = 0.0;
     isWaitingForGeneration = false;
     lastTypingEnd = now();
+    if (isAwaitingUser.get()) {
+        isAwaitingUser = false;  // an answer: the user is here
+    }
     if (isInAITool && currentApp.get()) {
         currentState = VibeState::inAIApp(*currentApp.get());
     } else {
@@ -236,6 +267,9 @@ void VibeDetector::resetWaitingState() {
 void VibeDetector::handleKeyEvent() {
     lastKeyboardActivity = now();
     lastTypingEnd = now();
+    if (isAwaitingUser.get()) {
+        isAwaitingUser = false;
+    }
     handleUserTyping();
 }
 

@@ -43,6 +43,10 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     Published<bool> isInAITool{false};
     Published<bool> isWaitingForGeneration{false};
     Published<double> waitingDuration{0.0};
+    //! From a workout trigger until the user is back (a key, another application in front, or an answer
+    //! that resets the wait): meanwhile no new wait starts, so one absence gets one prompt. Claude going
+    //! quiet and busy again with the same application in front is no return.
+    Published<bool> isAwaitingUser{false};
 
     const AppNameSet targetApps;
     const AppNameSet ideApps;
@@ -64,6 +68,12 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     void stopMonitoring();
     //! Clears a running wait without a callback; the next wait first waits out the grace period.
     void resetWaitingState();
+    //! Whether the trainer runs a workout: a wait that reaches the trigger meanwhile is one log line and
+    //! no prompt.
+    void setWorkoutRunning(bool running) { workoutRunning = running; }
+    bool isWorkoutRunning() const { return workoutRunning; }
+    //! The user asked for a workout (the notification's action): the prompt, unless one runs already.
+    void offerWorkout();
 
     static std::string statusText(const VibeState& state);
     static bool containsApp(std::string_view name, const AppNameSet& set) { return set.contains(name); }
@@ -90,6 +100,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     void startWaiting(const std::string& app);
     void updateWaitingDuration();
     void triggerWorkout();
+    void clearWait();
     void endWaiting();
     void handleUserTyping();
     void logAppTransition(const std::string& app, bool entered, const std::string& note);
@@ -110,4 +121,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     std::optional<MonotonicInstant> lastClaudeCheck;  // none stands for the distant past
     std::optional<MonotonicInstant> highCPUStartTime;
     double lastCPU = 0;
+    bool workoutRunning = false;
+    // A poll that saw nothing in front, which counts only when the next poll sees nothing too: window
+    // managers clear the active window for a moment on every focus change.
+    bool nothingSeenOnce = false;
 };

@@ -78,12 +78,15 @@ void WorkoutHistory::refresh() {
     }
 }
 
-void WorkoutHistory::watch(Published<VibeState>& detectorState) {
-    stateSubscription = detectorState.subscribe(whileAlive(weak_from_this(), &WorkoutHistory::stateChanged));
+void WorkoutHistory::watch(Published<bool>& awaitingUser) {
+    userAway = awaitingUser.get();
+    awaitingSubscription =
+        awaitingUser.subscribe(whileAlive(weak_from_this(), &WorkoutHistory::awaitingChanged));
 }
 
-void WorkoutHistory::stateChanged(const VibeState& state) {
-    if (pendingPrompts.empty() || !(state.is<VibeState::InAIApp>() || state.is<VibeState::Idle>())) {
+void WorkoutHistory::awaitingChanged(bool awaiting) {
+    userAway = awaiting;
+    if (awaiting || pendingPrompts.empty()) {
         return;
     }
     std::vector<Instant> unanswered = std::exchange(pendingPrompts, {});
@@ -97,7 +100,7 @@ void WorkoutHistory::stateChanged(const VibeState& state) {
 }
 
 void WorkoutHistory::promptOffered() {
-    if (usable) {
+    if (usable && userAway) {
         pendingPrompts.push_back(ports.mainLoop.now());
     }
 }

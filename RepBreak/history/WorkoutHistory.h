@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "RepBreak/detection/VibeState.h"
 #include "RepBreak/history/HistorySummary.h"
 #include "RepBreak/history/WorkoutHistoryStore.h"
 #include "RepBreak/workout/WorkoutJournal.h"
@@ -16,9 +15,9 @@
 #include "platform/Timer.h"
 
 // Records how each workout ends and keeps the summary the settings window and the tray show.
-// A prompt offered to the user and answered neither way is recorded as unanswered when the user comes
-// back: when the detector next reports the user in the AI tool (a key press) or out of it (another
-// application in front). Main thread only.
+// A prompt offered to the user and answered neither way is recorded as unanswered, once, when the
+// detector says the user is back (a key press, another application in front), with the whole time it
+// waited. Main thread only.
 class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_from_this<WorkoutHistory> {
   public:
     struct Ports {
@@ -33,9 +32,10 @@ class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_fr
 
     //! Opens the store; the summary includes what it holds once it has been read.
     void open();
-    //! Follows the detector's state to see the user come back to an unanswered prompt.
-    void watch(Published<VibeState>& detectorState);
-    //! A workout prompt was announced to the user (panel and notification).
+    //! Follows the detector's wait for the user to see them come back to an unanswered prompt.
+    void watch(Published<bool>& awaitingUser);
+    //! A workout prompt was announced to the user (panel and notification). Kept only while the
+    //! detector awaits the user: one that comes back before the announcement has nothing to answer.
     void promptOffered();
 
     void exerciseCompleted(const Exercise& exercise) override;
@@ -48,7 +48,7 @@ class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_fr
 
   private:
     explicit WorkoutHistory(Ports ports);
-    void stateChanged(const VibeState& state);
+    void awaitingChanged(bool awaiting);
     void record(WorkoutRecord record);
     void loaded(std::optional<std::vector<HistoryDay>> days);
     void lost();
@@ -60,7 +60,8 @@ class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_fr
     bool isLoaded = false;
     std::map<std::string, HistoryDay> days;
     std::vector<Instant> pendingPrompts;
+    bool userAway = true;  // until watched, every offer counts
     std::string shownDay;
-    Subscription stateSubscription;
+    Subscription awaitingSubscription;
     std::unique_ptr<Timer> dayTimer;
 };

@@ -245,7 +245,7 @@ void AppDelegate::setupVibeDetector() {
     detector->onAppExited = postWhileAlive(loop, weak, &AppDelegate::handleAppExited);
     detector->onWorkoutTriggered = postWhileAlive(loop, weak, &AppDelegate::handleWorkoutTriggered);
     if (ports.history) {
-        ports.history->watch(detector->currentState);
+        ports.history->watch(detector->isAwaitingUser);
     }
     // The settings window's stored duration is the detector's starting point.
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
@@ -602,8 +602,9 @@ void AppDelegate::notificationActionInvoked(const std::string& identifier, const
         snooze60();
         return;
     }
-    if (key == startWorkoutAction && panel) {
-        panel->enterWorkoutMode();
+    if (key == startWorkoutAction && detector) {
+        // The prompt, also after the user came back and it went away; the trainer locks the panel.
+        detector->offerWorkout();
     }
     showPanel();
 }

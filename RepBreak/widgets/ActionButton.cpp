@@ -73,6 +73,15 @@ void ActionButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void ActionButton::hideEvent(QHideEvent* event) {
+    // A button that leaves the screen is discarded by the look it had: when it comes back it starts
+    // resting, whether or not a leave reached it while it was away.
+    hovered = false;
+    hoverAnimation->stop();
+    hoverAmount = 0;
+    QAbstractButton::hideEvent(event);
+}
+
 void ActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -64,9 +64,11 @@ class AppLongRun : public ::testing::Test {
     }
 
     //! What the trainer view does when the user presses LET'S GO: a workout model, started, that leaves
-    //! workout mode when it completes. The model lives only while the workout runs.
+    //! workout mode when it completes, and tells the detector while it runs. The model lives only while
+    //! the workout runs.
     void doTheWorkout() {
         h.trainerViews.callbacks.onEnterWorkout();
+        detector().setWorkoutRunning(true);
         workout = WorkoutViewModel::create({h.loop, h.console, catalogue});
         std::weak_ptr<WorkoutViewModel> weakWorkout = workout;
         workout->onWorkoutComplete = [this, weakWorkout] {
@@ -74,6 +76,7 @@ class AppLongRun : public ::testing::Test {
             if (auto done = weakWorkout.lock(); done && done->hasLiveTimer()) {
                 ++timersLeftRunning;
             }
+            detector().setWorkoutRunning(false);
             h.trainerViews.callbacks.onExitWorkout();
             workout.reset();
         };
@@ -106,6 +109,7 @@ class AppLongRun : public ::testing::Test {
                 doTheWorkout();
                 run(5.0);
                 workout.reset();
+                detector().setWorkoutRunning(false);
                 h.trainerViews.callbacks.onExitWorkout();
                 run(2.0);
                 break;

@@ -72,6 +72,13 @@ void TestDesktop::setActiveWindow(xcb_window_t window) {
     sync();
 }
 
+void TestDesktop::setActiveWindowOfType(xcb_atom_t type, std::uint8_t format, xcb_window_t window) {
+    std::uint32_t length = format == 32 ? 1 : 4;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom, type, format, length,
+                        &window);
+    sync();
+}
+
 void TestDesktop::clearActiveWindow() {
     xcb_delete_property(connection, root, activeWindowAtom);
     sync();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <xcb/xcb.h>
@@ -22,6 +23,8 @@ class TestDesktop {
     //! XCB_NONE sets the property to no window; clearActiveWindow() deletes it.
     void setActiveWindow(xcb_window_t window);
     void clearActiveWindow();
+    //! _NET_ACTIVE_WINDOW as a faulty window manager may set it: of another type or format.
+    void setActiveWindowOfType(xcb_atom_t type, std::uint8_t format, xcb_window_t window);
     void sendKey(bool press);
     //! A press and release of a pointer button; 4 to 7 are wheel steps.
     void clickButton(std::uint8_t button);

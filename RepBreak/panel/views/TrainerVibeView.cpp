@@ -85,7 +85,8 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     if (auto d = this->detector.lock()) {
         lastState = d->currentState.get();
         stateSubscription = d->currentState.subscribe([this](const VibeState& state) {
-            if (lastState && *lastState == state) {
+            // A workout assigned again is the user asking for one: the prompt, also over monitoring.
+            if (lastState && *lastState == state && !state.is<VibeState::Workout>()) {
                 return;
             }
             lastState = state;
@@ -94,7 +95,11 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     }
 }
 
-TrainerVibeView::~TrainerVibeView() = default;
+TrainerVibeView::~TrainerVibeView() {
+    if (auto d = detector.lock(); d && mode == TrainerViewMode::workout) {
+        d->setWorkoutRunning(false);
+    }
+}
 
 void TrainerVibeView::buildCrossFade() {
     crossFade = new PanelPicture(
@@ -136,6 +141,9 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
         workout->setGeometry(rect());
     }
     mode = newMode;
+    if (auto d = detector.lock()) {
+        d->setWorkoutRunning(mode == TrainerViewMode::workout);
+    }
     monitoring->setVisible(mode == TrainerViewMode::monitoring);
     prompt->setVisible(mode == TrainerViewMode::workoutPrompt);
     if (workout) {
@@ -146,7 +154,10 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
 
 void TrainerVibeView::handleStateChange(const VibeState& newState) {
     if (newState.is<VibeState::Workout>()) {
-        enterWorkoutPrompt();
+        // A workout once started runs to its end, whatever the detector decides meanwhile.
+        if (mode != TrainerViewMode::workout) {
+            enterWorkoutPrompt();
+        }
     } else if (newState.is<VibeState::InAIApp>() || newState.is<VibeState::Idle>()) {
         if (mode == TrainerViewMode::workoutPrompt) {
             cancelWorkoutPrompt();

@@ -58,12 +58,14 @@ FloatingPanel::FloatingPanel(int width, int height, double cornerRadius, std::un
     }
     // The native window exists from now on, so its workspace state can be set before it is first mapped.
     winId();
-    makeSticky();
+    makeStickyAndUnlisted();
 }
 
 FloatingPanel::~FloatingPanel() = default;
 
-void FloatingPanel::makeSticky() {
+// On every workspace, and out of the taskbar and the pager: window managers that list utility windows
+// there (icewm, fluxbox) would otherwise show the panel as a task.
+void FloatingPanel::makeStickyAndUnlisted() {
     xcb_connection_t* connection = x11Connection();
     if (!connection) {
         return;
@@ -71,6 +73,8 @@ void FloatingPanel::makeSticky() {
     auto window = static_cast<xcb_window_t>(winId());
     xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
+    xcb_atom_t skipTaskbar = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_atom_t skipPager = atom(connection, "_NET_WM_STATE_SKIP_PAGER");
     xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
     std::uint32_t allDesktops = 0xFFFFFFFF;
     if (isVisible()) {
@@ -86,6 +90,12 @@ void FloatingPanel::makeSticky() {
         xcb_send_event(connection, 0, rootWindow(connection),
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
+        message.data.data32[1] = skipTaskbar;
+        message.data.data32[2] = skipPager;
+        xcb_send_event(connection, 0, rootWindow(connection),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        message.data.data32[2] = 0;
         message.type = desktop;
         message.data.data32[0] = allDesktops;
         message.data.data32[1] = 1;
@@ -94,7 +104,8 @@ void FloatingPanel::makeSticky() {
                        reinterpret_cast<const char*>(&message));
     } else {
         // Unmapped: the properties are read by the window manager when the window is mapped.
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+        const xcb_atom_t states[] = {sticky, skipTaskbar, skipPager};
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 3, states);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
                             &allDesktops);
     }
@@ -116,7 +127,7 @@ void FloatingPanel::orderFront() {
     if (!isVisible()) {
         shapeToCard();
         show();
-        makeSticky();
+        makeStickyAndUnlisted();
     }
     raise();
 }

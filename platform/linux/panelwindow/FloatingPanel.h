@@ -35,7 +35,7 @@ class FloatingPanel final : public QWidget, public PanelWindow {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    void makeSticky();
+    void makeStickyAndUnlisted();
     void shapeToCard();
 
     QPointer<QPropertyAnimation> fade;

@@ -47,6 +47,9 @@ bool onGnome() {
 }  // namespace
 
 DesktopDoNotDisturb::DesktopDoNotDisturb(const QString& busAddress) : bus("repbreak-quiet", busAddress) {
+    // Asked at once, so that a switch already on at the start is known by the first check: that check
+    // comes as the user first enters an AI tool, and a wait can pop the panel up a few seconds later.
+    identifyServer();
     if (!onGnome()) {
         return;
     }
@@ -122,6 +125,8 @@ void DesktopDoNotDisturb::serverIdentified(const QDBusPendingCall& done) {
     QDBusMessage reply = done.reply();
     bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
     server = answered ? reply.arguments().first().toString() : QString();
+    // This server's switch now, not at the next check.
+    read(sourceForServer());
 }
 
 void DesktopDoNotDisturb::read(Source source) {

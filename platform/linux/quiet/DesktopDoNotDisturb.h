@@ -16,7 +16,8 @@ class QDBusPendingCall;
 // Do Not Disturb as GNOME (show-banners off, read under GNOME only), KDE (Inhibited on the notification
 // server), dunst (paused) and Xfce (xfce4-notifyd's do-not-disturb in xfconf) keep it. Only the switch of
 // the running notification server is read (Xfce's when it is neither dunst nor KDE's), asynchronously:
-// each call answers from the last read and starts the next. Nothing is started on the bus.
+// each call answers from the last read and starts the next. The server and its switch are first read at
+// construction. Nothing is started on the bus.
 class DesktopDoNotDisturb final : public DoNotDisturb {
   public:
     //! `busAddress` empty: the session bus of DBUS_SESSION_BUS_ADDRESS.

@@ -127,10 +127,13 @@ std::optional<xcb_window_t> X11Workspace::activeWindow() {
     if (!active) {
         return std::nullopt;
     }
-    if (active->type == XCB_NONE) {
-        knownActive = XCB_NONE;  // the property is not set: no window has been activated
-    } else if (active->format == 32 && xcb_get_property_value_length(active.get()) >= 4) {
+    if (active->type == XCB_ATOM_WINDOW && active->format == 32 &&
+        xcb_get_property_value_length(active.get()) >= 4) {
         knownActive = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));
+    } else {
+        // Not set (no window has been activated yet), or not a window (another type, no value): names
+        // no window.
+        knownActive = XCB_NONE;
     }
     return knownActive;
 }

@@ -152,9 +152,73 @@ TEST_F(BusyTerminal, TheRoadOfOneEvent) {
                                              workoutBox(30), "onWorkoutTriggered"}));
     EXPECT_FALSE(h.detector->isWaitingForGeneration);
     EXPECT_EQ(h.detector->waitingDuration.get(), 0.0);
-    until(36.5);  // still silent in a busy tool: the next idle check starts a new wait at once
-    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 0.0)",
-                                             waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+    EXPECT_TRUE(h.detector->isAwaitingUser);
+    until(36.5 + 600);  // still silent in a busy tool: no new wait until the user is back
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::workout());
+}
+
+// From the prompt until the user is back (a key, another application in front) no new wait starts, so
+// there is no second trigger; Claude going quiet and busy again in the same terminal is no return.
+TEST_F(BusyTerminal, OneAbsenceGetsOnePrompt) {
+    until(35.5);
+    h.console.clear();
+    until(36.0);
+    ASSERT_TRUE(h.detector->isAwaitingUser);
+    h.load = 1.0;
+    until(40.0);
+    h.load = 10.0;
+    until(60.0);
+    EXPECT_EQ(
+        h.takeWithoutSamples(),
+        (Lines{workoutBox(30), "onWorkoutTriggered", "📉 [VibeDetector] Claude CPU dropped below threshold",
+               "🔍 [VibeDetector] Claude IDLE or stopped", "onAppExited",
+               transition("📱", "EXITED", "Terminal", "14:05:46"), "📈 [VibeDetector] Claude CPU spike started",
+               "🔍 [VibeDetector] Claude ACTIVELY WORKING (CPU: 10.0%)",
+               transition("📱", "ENTERED", "Terminal (Claude active)", "14:05:52")}));
+    EXPECT_TRUE(h.detector->isAwaitingUser);
+    h.input.sendKey();
+    h.loop.runPosted();
+    EXPECT_FALSE(h.detector->isAwaitingUser);
+    until(62.5);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    until(63.0);  // 3.0 s after the key: the next absence may begin
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{waitingBox("Terminal"), "onWaitingStarted(Terminal)"}));
+
+    // Another application in front is a return too; the same one polled again is not.
+    until(96.0);
+    ASSERT_TRUE(h.detector->isAwaitingUser);
+    h.workspace.frontmost = "Firefox";
+    until(96.5);
+    EXPECT_FALSE(h.detector->isAwaitingUser);
+    h.workspace.frontmost = "Terminal";
+    until(100.5);
+    EXPECT_TRUE(h.detector->isWaitingForGeneration);
+}
+
+// A wait that reaches the trigger while the trainer runs a workout (WORKOUT pressed during it) is one
+// line: no prompt, no callback, and no new wait until the user is back.
+TEST_F(BusyTerminal, ATriggerDuringAWorkoutIsOneLine) {
+    until(10.0);
+    h.detector->setWorkoutRunning(true);
+    h.console.clear();
+    until(36.0);
+    EXPECT_EQ(h.takeWithoutSamples(),
+              Lines{"\U0001F3CB\uFE0F [VibeDetector] Waited 30s - a workout is running, no prompt"});
+    EXPECT_FALSE(h.detector->isWaitingForGeneration);
+    EXPECT_TRUE(h.detector->isAwaitingUser);
+    until(120.0);
+    h.detector->setWorkoutRunning(false);
+    until(200.0);
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{});
+    h.detector->offerWorkout();  // the notification's Start Workout, with no workout running
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::workout());
+    h.detector->setWorkoutRunning(true);
+    h.input.sendKey();
+    h.loop.runPosted();
+    h.detector->offerWorkout();  // while one runs: nothing
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::inAIApp("Terminal"));
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{typingCancelsWorkout, "onWaitingStopped"}));
 }
 
 TEST_F(BusyTerminal, AKeyTenSecondsIntoAWaitStopsItAndTheNextWaitComesThreeSecondsLater) {
@@ -333,9 +397,12 @@ TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingPauses) {
     markStates();
     h.workspace.nothingInFront = true;
     until(10.5);
+    // Once is a focus change passing by: the wait goes on.
+    EXPECT_EQ(h.takeWithoutSamples(), Lines{"state waitingForGeneration(Terminal, 4.5)"});
+    until(11.0);
     EXPECT_EQ(h.takeWithoutSamples(),
               (Lines{"💤 [VibeDetector] Waiting state ended after 4s", "onWaitingStopped", "state idle",
-                     "onAppExited", transition("📱", "EXITED", "Terminal", "14:05:19")}));
+                     "onAppExited", transition("📱", "EXITED", "Terminal", "14:05:20")}));
     EXPECT_EQ(h.detector->currentApp.get(), std::nullopt);
     EXPECT_FALSE(h.detector->isInAITool);
     until(70.0);
@@ -345,4 +412,28 @@ TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingPauses) {
     EXPECT_EQ(h.takeWithoutSamples(),
               (Lines{"state inAIApp(Terminal)",
                      transition("📱", "ENTERED", "Terminal (Claude active)", "14:06:19")}));
+}
+
+// Window managers clear the active window for a few milliseconds on each focus change: nothing in front
+// on one poll, between two polls that see the terminal, changes nothing, however often it happens.
+TEST_F(BusyTerminal, NothingInFrontOnOnePollAloneChangesNothing) {
+    until(7.0);
+    markStates();
+    h.console.clear();
+    for (int gap = 0; gap < 40; ++gap) {
+        h.workspace.nothingInFront = true;
+        h.loop.advance(Seconds(0.5));
+        h.workspace.nothingInFront = false;
+        h.loop.advance(Seconds(0.5));
+    }
+    // The one wait went on to its trigger, 30 s after it began at 6.0 s.
+    EXPECT_EQ(h.detector->currentState.get(), VibeState::workout());
+    int triggers = 0;
+    for (const auto& line : h.takeWithoutSamples()) {
+        EXPECT_EQ(line.find("EXITED"), std::string::npos);
+        EXPECT_NE(line, "state idle");
+        EXPECT_NE(line, "onWaitingStarted(Terminal)");
+        triggers += line == "onWorkoutTriggered" ? 1 : 0;
+    }
+    EXPECT_EQ(triggers, 1);
 }

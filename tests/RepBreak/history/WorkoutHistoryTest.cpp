@@ -23,13 +23,13 @@ Exercise neckRolls() {
 }
 
 struct Fixture {
-    Fixture() { history->watch(state); }
+    Fixture() { history->watch(awaitingUser); }
 
     VirtualMainLoop loop;  // 2026-12-18 14:05:09, in UTC for these tests
     RecordingConsole console;
     ScriptedHistoryStore store{loop};
     std::shared_ptr<WorkoutHistory> history = WorkoutHistory::create({loop, console, store});
-    Published<VibeState> state{VibeState::idle()};
+    Published<bool> awaitingUser{false};  // the detector's wait for the user
 };
 
 TEST(WorkoutHistory, RecordsEachWayAWorkoutEnds) {
@@ -40,49 +40,50 @@ TEST(WorkoutHistory, RecordsEachWayAWorkoutEnds) {
     f.loop.runPosted();
     EXPECT_EQ(f.console.take(), Lines{"📊 [Rep-Break] History loaded: 0 completed today, streak 2 days"});
 
-    // Two prompts while the user stays away, then a key press: both went unanswered.
-    f.state = VibeState::workout();
+    // One prompt through a whole absence: recorded once, when the user is back, with its whole length.
+    f.awaitingUser = true;
     f.history->promptOffered();
-    f.loop.advance(Seconds(35.5));
-    f.state = VibeState::waitingForGeneration("Terminal", 3);
-    f.state = VibeState::workout();
+    f.loop.advance(Seconds(95.5));
+    f.awaitingUser = false;
+    f.awaitingUser = false;
+    // Back before the prompt was announced: nothing was left unanswered.
     f.history->promptOffered();
-    f.loop.advance(Seconds(60));
-    f.state = VibeState::inAIApp("Terminal");
-    f.state = VibeState::idle();
+    f.awaitingUser = true;
+    f.awaitingUser = false;
     // NOT NOW resets the detector after the answer: one decline, nothing unanswered.
+    f.awaitingUser = true;
     f.history->promptOffered();
     f.history->promptDeclined();
-    f.state = VibeState::inAIApp("Terminal");
+    f.awaitingUser = false;
     // LET'S GO, a skipped countdown, then a completed one.
+    f.awaitingUser = true;
     f.history->promptOffered();
     f.history->promptAccepted();
-    f.state = VibeState::idle();
+    f.awaitingUser = false;
     f.history->exerciseSkipped(neckRolls());
     f.history->exerciseCompleted(neckRolls());
     EXPECT_EQ(f.console.take(), (Lines{
                                     "📊 [Rep-Break] Workout recorded: unanswered for 95s",
-                                    "📊 [Rep-Break] Workout recorded: unanswered for 60s",
                                     "📊 [Rep-Break] Workout recorded: declined",
                                     "📊 [Rep-Break] Workout recorded: skipped Neck Rolls (Stretch, 20s)",
                                     "📊 [Rep-Break] Workout recorded: completed Neck Rolls (Stretch, 20s)",
                                 }));
 
-    ASSERT_EQ(f.store.records.size(), 5u);
+    ASSERT_EQ(f.store.records.size(), 4u);
     const WorkoutRecord& done = f.store.records.back();
     EXPECT_EQ(done.day, "2026-12-18");
     EXPECT_EQ(done.at, f.loop.now());
     EXPECT_EQ(done.exercise, "Neck Rolls");
     EXPECT_EQ(done.category, "Stretch");
     EXPECT_EQ(done.durationSeconds, 20);
-    EXPECT_EQ(f.store.records[2].exercise, std::nullopt);
+    EXPECT_EQ(f.store.records[1].exercise, std::nullopt);
 
     const HistorySummary& now = *f.history->summary.get();
     EXPECT_EQ(now.today, 1);
     EXPECT_EQ(now.streak, 3);
     ASSERT_EQ(now.lastDays.size(), 14u);
     EXPECT_EQ(now.lastDays.front().day, "2026-12-05");
-    EXPECT_EQ(now.lastDays.back(), (HistoryDay{"2026-12-18", 1, 1, 1, 2}));
+    EXPECT_EQ(now.lastDays.back(), (HistoryDay{"2026-12-18", 1, 1, 1, 1}));
 
     // Past midnight today starts from zero; the streak still counts up to yesterday.
     f.loop.advance(Seconds(10 * 3600));
@@ -105,10 +106,11 @@ TEST(WorkoutHistory, WithoutAUsableStoreNothingIsKept) {
             f.history->open();
             f.loop.runPosted();
         }
+        f.awaitingUser = true;
         f.history->promptOffered();
         f.history->promptDeclined();
         f.history->exerciseCompleted(neckRolls());
-        f.state = VibeState::inAIApp("Terminal");
+        f.awaitingUser = false;
         EXPECT_EQ(f.history->summary.get(), std::nullopt) << lostLater;
         EXPECT_TRUE(f.store.records.empty()) << lostLater;
         EXPECT_TRUE(f.console.take().empty()) << lostLater;

@@ -217,10 +217,15 @@ TEST(WorkoutNotification, ReplacesTheLastOneAndItsActionsReachTheApp) {
     h.settle();
     h.notifications.onAction(first.identifier, "snooze-1-hour");
     EXPECT_EQ(h.settle(), Lines{}) << "an old notification's action is stale";
+    // The user came back and the prompt went away: Start Workout offers it again, and the trainer, which
+    // shows the offer as its prompt, locks the panel for it.
+    VibeDetector& detector = *h.delegate->vibeDetector();
+    ASSERT_EQ(detector.currentState.get(), VibeState::idle());
     h.notifications.onAction(second.identifier, "start-workout");
     EXPECT_EQ(h.settle(), (Lines{"🔔 [Rep-Break] Notification action: start-workout",
-                                 "🏋️ [Rep-Break] Entered workout mode - panel locked",
                                  "\u26A1\uFE0F [Rep-Break] Trainer panel activated (manually)"}));
+    EXPECT_EQ(detector.currentState.get(), VibeState::workout());
+    EXPECT_TRUE(h.panel().wasManuallyOpened.get());
     h.notifications.onAction(second.identifier, "snooze-1-hour");
     EXPECT_EQ(h.settle(),
               (Lines{"🔔 [Rep-Break] Notification action: snooze-1-hour",

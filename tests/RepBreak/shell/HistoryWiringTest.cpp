@@ -34,14 +34,15 @@ TEST(HistoryWiring, OffersUnlessSnoozedAndCountsInTheToolTip) {
     EXPECT_EQ(h.statusItem().toolTip, "0 workouts today");
     VibeDetector& detector = *h.delegate->vibeDetector();
 
+    detector.isAwaitingUser = true;  // as the detector sets it at the trigger
     h.delegate->handleWorkoutTriggered();
-    detector.currentState = VibeState::workout();
-    detector.currentState = VibeState::inAIApp("Terminal");  // the user typed: back, without an answer
+    detector.isAwaitingUser = false;  // the user typed: back, without an answer
     EXPECT_EQ(h.outcomes(), std::vector<WorkoutOutcome>{WorkoutOutcome::unanswered});
 
     h.delegate->snooze15();
+    detector.isAwaitingUser = true;
     h.delegate->handleWorkoutTriggered();  // snoozed: nothing was offered
-    detector.currentState = VibeState::idle();
+    detector.isAwaitingUser = false;
     EXPECT_EQ(h.outcomes().size(), 1u);
 
     Exercise exercise;
@@ -51,6 +52,43 @@ TEST(HistoryWiring, OffersUnlessSnoozedAndCountsInTheToolTip) {
     h.delegate->resumeFromSnooze();
     h.history->exerciseCompleted(exercise);
     EXPECT_EQ(h.statusItem().toolTip, "2 workouts today");
+}
+
+// A user who stops typing while Claude works and stays away ten minutes, while Claude pauses twice: one
+// prompt, one notification, and one unanswered row with the whole time when they are back.
+TEST(HistoryWiring, OneAbsenceIsOnePromptAndOneRow) {
+    HistoryHarness h;
+    double load = 10.0;
+    h.connector.answer = [&load] { return std::optional<double>(load); };
+    h.workspace.frontmost = "Terminal";
+    while (h.notifications.requests.empty() &&
+           h.loop.now() < VirtualMainLoop::defaultStart() + std::chrono::minutes(1)) {
+        h.loop.advance(Seconds(0.5));
+    }
+    ASSERT_EQ(h.notifications.requests.size(), 1u);
+    Instant prompted = h.loop.now();
+    for (int pause = 0; pause < 2; ++pause) {
+        h.loop.advance(Seconds(120));
+        load = 0.5;
+        h.loop.advance(Seconds(10));
+        load = 10.0;
+    }
+    h.loop.advance(Seconds(600) - (h.loop.now() - prompted));
+    int boxes = 0;
+    int waits = 0;
+    for (const auto& line : h.console.take()) {
+        boxes += line.find("TIME FOR A MICRO-WORKOUT!") != std::string::npos ? 1 : 0;
+        waits += line.find("WAITING STATE DETECTED") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(h.notifications.requests.size(), 1u);
+    EXPECT_TRUE(h.store.records.empty());
+
+    h.input.sendKey();
+    h.loop.runPosted();
+    ASSERT_EQ(h.outcomes(), std::vector<WorkoutOutcome>{WorkoutOutcome::unanswered});
+    EXPECT_EQ(h.store.records[0].durationSeconds, 600);
 }
 
 }  // namespace

@@ -168,6 +168,33 @@ TEST(Wiring, TrainerViewCallbacksDriveTheController) {
     EXPECT_TRUE(h.panel().isDismissedForSession.get());
 }
 
+// WORKOUT pressed during a wait, as the trainer reports it: when the wait reaches the trigger, one line
+// and nothing else, and the workout runs on to its end.
+TEST(Wiring, ATriggerDuringAWorkoutIsOneLineAndChangesNothingElse) {
+    WiredHarness h;
+    h.connector.answer = [] { return std::optional<double>(10.0); };
+    h.workspace.frontmost = "Terminal";
+    h.loop.advance(Seconds(10));
+    VibeDetector& detector = *h.delegate->vibeDetector();
+    ASSERT_TRUE(detector.isWaitingForGeneration);
+    h.trainerViews.callbacks.onEnterWorkout();
+    detector.setWorkoutRunning(true);
+    h.console.take();
+    std::size_t notified = h.notifications.requests.size();
+    h.loop.advance(Seconds(120));
+    Lines out;
+    for (auto& entry : h.console.take()) {
+        if (entry.rfind("🔍 [CPU]", 0) != 0) {
+            out.push_back(entry);
+        }
+    }
+    EXPECT_EQ(out, Lines{"\U0001F3CB\uFE0F [VibeDetector] Waited 30s - a workout is running, no prompt"});
+    EXPECT_EQ(h.notifications.requests.size(), notified);
+    EXPECT_TRUE(h.panel().isVisible.get());
+    EXPECT_TRUE(h.panel().isInWorkoutMode.get());
+    EXPECT_EQ(h.statusLine(), "Waiting: Terminal...");
+}
+
 TEST(Wiring, CallbacksAfterTheDelegateIsGoneDoNothing) {
     WiredHarness h;
     auto detector = h.delegate->vibeDetector();

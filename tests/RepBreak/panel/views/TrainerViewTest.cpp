@@ -166,6 +166,28 @@ TEST(ActionButton, HoverNeverRunsTheActionAndAClickRunsItOnce) {
     EXPECT_EQ(runs, 1);
 }
 
+// SKIP, hovered when the countdown gives way to START and back again once START is clicked: it comes
+// back resting, though no leave reached it while it was away.
+TEST(ActionButton, OneThatComesBackOnScreenStartsResting) {
+    Fixture f;
+    f.view->show();
+    f.click("workout");
+    f.click("start");
+    auto* skip = dynamic_cast<ActionButton*>(f.button(f.view->workoutView(), "skip"));
+    ASSERT_NE(skip, nullptr);
+    QImage resting = skip->grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(skip, &enter);
+    QTest::qWait(300);  // past the hover's cross-fade
+    ASSERT_NE(skip->grab().toImage(), resting);
+    f.click("skip");
+    f.click("start");
+    ASSERT_EQ(f.button(f.view->workoutView(), "skip"), skip);
+    EXPECT_FALSE(skip->isHovered());
+    EXPECT_EQ(skip->grab().toImage(), resting);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(TrainerVibeView, MonitoringScreens) {
     Fixture f;
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
@@ -354,13 +376,30 @@ TEST(TrainerVibeView, ModeTable) {
     f.click("letsGo");
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
     EXPECT_TRUE(f.marks().empty());
+    EXPECT_TRUE(d.isWorkoutRunning());
+    // A workout once started runs to its end, whatever the detector does meanwhile.
     d.currentState = VibeState::idle();
     d.currentState = VibeState::waitingForGeneration("Terminal", 1);
-    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
     d.currentState = VibeState::workout();
+    d.offerWorkout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
+    EXPECT_TRUE(f.marks().empty());
+    f.click("back");
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    EXPECT_FALSE(d.isWorkoutRunning());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The notification's Start Workout: the prompt over monitoring, also while the detector's state is
+    // already the workout, and also after the user came back.
+    d.offerWorkout();
     EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
     EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    d.currentState = VibeState::inAIApp("Terminal");
+    EXPECT_EQ(f.marks(), Lines{"onExitWorkout"});
+    d.offerWorkout();
+    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workoutPrompt);
+    EXPECT_EQ(f.marks(), Lines{"onEnterWorkout"});
 
     d.currentState = VibeState::idle();
     f.marks();

@@ -223,6 +223,17 @@ void runOn(PrivateSession& session, const QString& program, const QStringList& a
                                   << tool.readAllStandardError().toStdString();
 }
 
+// On before RepBreak starts: known by the first check, which comes as the user first enters an AI tool,
+// at least the two seconds of Claude's load after the start, so the first wait pops nothing up.
+TEST(DoNotDisturb, OnAtTheStartIsKnownByTheFirstCheck) {
+    PrivateSession session(true);
+    session.dunstctl({"set-paused", "true"});
+    ASSERT_EQ(session.dunstctl({"is-paused"}), "true");
+    DesktopDoNotDisturb dnd(session.address);
+    runEventsFor(std::chrono::seconds(1));
+    EXPECT_EQ(dnd.activeSource(), std::optional<std::string>("dunst"));
+}
+
 TEST(DoNotDisturb, DunstXfceAndGnomeEachTurnItOnAndOff) {
     PrivateSession session(true);
     // GSettings picks its backend once per process: the key file here, written by gsettings below.

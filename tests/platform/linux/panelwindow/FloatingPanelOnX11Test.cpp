@@ -14,6 +14,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <string>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -156,6 +158,31 @@ class X11Client {
         return viewable;
     }
     void sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+    //! The names in the window's _NET_WM_STATE, as the server holds it.
+    std::set<std::string> netWmState(xcb_window_t window) {
+        const char* name = "_NET_WM_STATE";
+        auto* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(name)), name),
+            nullptr);
+        auto* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_ATOM, 0, 64), nullptr);
+        std::set<std::string> names;
+        if (reply) {
+            auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+                auto* named =
+                    xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[i]), nullptr);
+                if (named) {
+                    names.emplace(xcb_get_atom_name_name(named),
+                                  static_cast<std::size_t>(xcb_get_atom_name_name_length(named)));
+                }
+                free(named);
+            }
+        }
+        free(reply);
+        free(atom);
+        return names;
+    }
 
   private:
     xcb_connection_t* connection;
@@ -207,6 +234,29 @@ TEST(FloatingPanelOnX11, CloseButtonShowsItsTooltipOnTheInactivePanel) {
     f.x11.glidePointer(f.onScreen(QPoint(150, 200)), f.centreOf(close));
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
     EXPECT_EQ(QToolTip::text().toStdString(), "Dismiss for this session");
+}
+
+// Out of the taskbar and the pager (icewm and fluxbox list a utility window there otherwise), and on
+// every workspace: set before the first map, and again on each show, as the window manager keeps it.
+TEST(FloatingPanelOnX11, StaysOutOfTheTaskbarAndThePagerOnEveryShow) {
+    X11Client x11;
+    FloatingPanel unmapped(300, 400, 20.0, std::make_unique<QWidget>());
+    const std::set<std::string> wanted{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    auto holds = [&](xcb_window_t window) {
+        std::set<std::string> state = x11.netWmState(window);
+        return std::includes(state.begin(), state.end(), wanted.begin(), wanted.end());
+    };
+    auto window = static_cast<xcb_window_t>(unmapped.winId());
+    EXPECT_TRUE(holds(window)) << "before the first map";
+
+    PanelFixture f;
+    for (int show = 1; show <= 2; ++show) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return holds(f.window()); }, 2000)) << "show " << show;
+        f.panel->orderOut();
+        QTest::qWait(200);
+        f.panel->orderFront();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.panel.get()));
+    }
 }
 
 TEST(FloatingPanelOnX11, QuickClickStartsNoMoveAndADragMovesThePanel) {

@@ -89,6 +89,25 @@ TEST_F(X11WorkspaceTest, AClosedActiveWindowIsNoApplicationAndTheConnectionSurvi
     EXPECT_EQ(subject.frontmostApplicationName(), "Alacritty");
 }
 
+TEST_F(X11WorkspaceTest, AnActiveWindowPropertyOfTheWrongTypeIsNoApplication) {
+    auto subject = workspace("C");
+    auto kitty = desktop.createWindow("kitty", "kitty");
+    struct Case {
+        const char* what;
+        xcb_atom_t type;
+        std::uint8_t format;
+    };
+    for (Case c : {Case{"CARDINAL", XCB_ATOM_CARDINAL, 32}, Case{"STRING", XCB_ATOM_STRING, 8},
+                   Case{"WINDOW of 16-bit items", XCB_ATOM_WINDOW, 16}}) {
+        desktop.setActiveWindow(kitty);
+        ASSERT_EQ(subject.frontmostApplicationName(), "kitty") << c.what;
+        desktop.setActiveWindowOfType(c.type, c.format, kitty);
+        EXPECT_EQ(subject.frontmostApplication(), FrontmostApplication::none()) << c.what;
+    }
+    desktop.setActiveWindow(kitty);
+    EXPECT_EQ(subject.frontmostApplicationName(), "kitty");
+}
+
 TEST(X11WorkspaceWithoutServer, GivesNoneWithoutADisplay) {
     TempDir data;
     RecordingConsole console;
