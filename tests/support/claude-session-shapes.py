@@ -116,9 +116,10 @@ with tempfile.TemporaryDirectory() as home:
     again = [[re.sub(r" in \d+: .*", "", t) for _, t in phases(plans[name]) if not t.startswith("session")][:-2]
              for name in ("a", "b", "c")]
     same = min(len(again[0]), len(again[1])) - 1
-    check(same >= 4 and again[0][:same] == again[1][:same] and again[0][:same] != again[2][:same]
-          and any(t.startswith("tool") for t in again[2]),
-          f"seed 9 plays the same plan twice, seed 10 another: {again}")
+    planned = (same >= 4 and again[0][:same] == again[1][:same] and again[0][:same] != again[2][:same]
+               and any(t.startswith("tool") for t in again[2]))
+    check(planned, f"seed 9 plays the same {same} segments twice, seed 10 others with a tool run"
+          + ("" if planned else f": {again}"))
 
     # --- A command on the input plays at once; SIGTERM ends the session with its tool and snapshot.
     log = f"{home}/commands.log"
