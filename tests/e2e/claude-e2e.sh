@@ -40,6 +40,31 @@ click_panel() {  # x y, from the panel's top left
   eval "$(xdotool getwindowgeometry --shell "$panel")"
   xdotool mousemove $((X + $1)) $((Y + $2)) click 1
 }
+# The tray menu's trigger durations, chosen as a user does: a click on the icon, then the keys to
+# Auto-Respond's submenu and its first entry, 15 seconds.
+menu_open() {
+  local icon window
+  icon=$(printf '%d' "$(session_tray_icon)")
+  for window in $(xdotool search --all --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [[ $window != "$icon" ]] && xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+trigger_from_tray() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW try
+  wait_for 10 eval '[[ -n $(session_tray_icon) ]]' || fail "no tray icon"
+  eval "$(xdotool getwindowgeometry --shell "$(session_tray_icon)")"
+  for try in 1 2 3; do  # a click while the icon is still being embedded can go astray
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    wait_for 3 menu_open && break
+  done
+  menu_open || fail "a click on the tray icon opened no menu"
+  xdotool key Down Down Down Down Right
+  sleep 0.5
+  shot 0-trigger-menu
+  xdotool key Return
+  wait_for 5 logged "⏱ [Rep-Break] Workout trigger set to 15 seconds" || fail "the tray menu did not set 15 s"
+}
 stats_today() {  # the day's counts as "completed skipped declined unanswered"
   "$repbreak" --stats | awk -v today="$(date +%F)" '$1 == today { print $2, $3, $4, $5 }'
 }
@@ -51,7 +76,9 @@ printf "[global]\nstack_duplicates = false\nnotification_limit = 0\n[urgency_nor
   >"$work/config/dunst/dunstrc"
 session_start "$work/prefix/share/dbus-1/services"
 session_terminal_in_front kitty kitty 500x200+100+100
-mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
+# The shortest trigger the settings allow keeps the runs short; the workout run sets it in the tray menu.
+mkdir -p "$XDG_CONFIG_HOME/RepBreak"
+[[ $case == workout ]] || printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
 session_pids+=($!)
 # The session has streamed for a while before RepBreak starts, and a second one waits for input in
@@ -94,6 +121,8 @@ one-prompt)
   (( seconds >= 40 )) || fail "the absence was recorded as $seconds s, not its whole length"
   ;;
 workout)
+  # The default trigger of 30 s, set to 15 s in the tray menu.
+  trigger_from_tray
   wait_for 25 logged "TIME FOR A MICRO-WORKOUT!" || fail "no prompt"
   wait_for 5 logged "Entered workout mode" || fail "no workout mode"
   sleep 1

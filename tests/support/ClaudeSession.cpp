@@ -138,16 +138,7 @@ int ClaudeSession::run(std::deque<Command> given, int commandFd) {
     while (!quitting) {
         if (activityOver()) {
             endTool(true);
-            if (!script.empty() && script.front().kind == Command::Kind::repeat) {
-                script = played;
-                script.pop_front();
-                std::erase_if(script, [](const Command& c) { return c.kind == Command::Kind::repeat; });
-            }
-            const Command next =
-                script.empty() ? Command{Command::Kind::idle, std::nullopt, std::nullopt} : script.front();
-            if (!script.empty()) {
-                script.pop_front();
-            }
+            const Command next = nextCommand();
             begin(next);
             continue;
         }
@@ -163,6 +154,22 @@ int ClaudeSession::run(std::deque<Command> given, int commandFd) {
     log("quit");
     close(signals);
     return 0;
+}
+
+// The next command of the script; repeat starts the given script again, and nothing left means waiting
+// for input.
+ClaudeSession::Command ClaudeSession::nextCommand() {
+    if (!script.empty() && script.front().kind == Command::Kind::repeat) {
+        const bool playable = std::any_of(played.begin(), played.end(),
+                                          [](const Command& c) { return c.kind != Command::Kind::repeat; });
+        script = playable ? played : std::deque<Command>{};
+    }
+    if (script.empty()) {
+        return Command{Command::Kind::idle, std::nullopt, std::nullopt};
+    }
+    Command next = script.front();
+    script.pop_front();
+    return next;
 }
 
 void ClaudeSession::begin(const Command& command) {

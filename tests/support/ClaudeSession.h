@@ -62,6 +62,7 @@ class ClaudeSession {
         double segmentDuty = 0.0;
     };
 
+    Command nextCommand();
     void begin(const Command& command);
     void beginSegment(Segment segment, Seconds length, double duty);
     void nextSegment();

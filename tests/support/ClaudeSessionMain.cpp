@@ -2,13 +2,13 @@
 //
 // Usage: claude [--seed N] [--duty LOW-HIGH] [--bursts LOW-HIGH] [--gaps LOW-HIGH] [--tools SHARE]
 //               [--log FILE] [--script COMMANDS]
-// Commands, separated by ';' or line breaks, first from --script, then one a line from standard input;
-// a command read from input replaces what plays and the rest of the script at once:
+// Commands, separated by ';' or line breaks, first from --script, then from standard input, where each
+// line (one command or several separated by ';') replaces what plays and the rest of the script at once:
 //   idle [S]          wait for input (about 0.2 % of a core), for S seconds or until the next command
-//   burst S [DUTY]    stream steadily at DUTY % (drawn from --duty when not given), for S seconds
+//   burst [S [DUTY]]  stream steadily at DUTY % (drawn from --duty), for S seconds or until the next one
 //   stream [S]        stream as a reply does: bursts of --bursts seconds at --duty %, between them gaps of
 //                     --gaps seconds or, for --tools of them, a tool run of 1-4 s at 30-90 %
-//   tool [S] [DUTY]   one tool run in a bash child, at DUTY % (60) for S seconds (2)
+//   tool [S [DUTY]]   one tool run in a bash child, at DUTY % (60) for S seconds (2)
 //   repeat            play the script again from its start
 //   quit              end the session
 // With nothing left to play the session waits for input, idle, until SIGTERM or quit. Every change of

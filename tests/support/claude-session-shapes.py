@@ -66,6 +66,7 @@ with tempfile.TemporaryDirectory() as home:
     plans = {name: f"{home}/{name}.log" for name in ("a", "b", "c")}
     planners = [start(home, plans[name], "--seed", seed, "--bursts", "0.2-0.5", "--gaps", "0.1-0.2", "--tools",
                       "0.3", "--script", "stream 3; quit") for name, seed in (("a", "9"), ("b", "9"), ("c", "10"))]
+    repeater = start(home, f"{home}/repeat.log", "--script", "idle 0.2; burst 0.2 10; repeat")
 
     # --- Shapes: idle, a steady burst, a stream of fixed bursts and gaps, a tool run.
     log = f"{home}/shapes.log"
@@ -120,6 +121,11 @@ with tempfile.TemporaryDirectory() as home:
                and any(t.startswith("tool") for t in again[2]))
     check(planned, f"seed 9 plays the same {same} segments twice, seed 10 others with a tool run"
           + ("" if planned else f": {again}"))
+
+    repeater.send_signal(signal.SIGTERM)
+    repeater.wait(5)
+    bursts = sum(t.startswith("burst") for _, t in phases(f"{home}/repeat.log"))
+    check(bursts >= 10, f"repeat plays the script again and again ({bursts} times)")
 
     # --- A command on the input plays at once; SIGTERM ends the session with its tool and snapshot.
     log = f"{home}/commands.log"
