@@ -129,10 +129,9 @@ void ProcessTable::probe(pid_t pid) {
                                [](const Entry& entry, pid_t each) { return entry.pid < each; });
     if (at != entries.end() && at->pid == pid) {
         forget(*at);  // its pid handed out again
-        *at = Entry{pid, folder.st_ino, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt};
+        *at = Entry::fresh(pid, folder.st_ino);
     } else {
-        entries.insert(at,
-                       Entry{pid, folder.st_ino, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt});
+        entries.insert(at, Entry::fresh(pid, folder.st_ino));
     }
 }
 
@@ -159,8 +158,7 @@ void ProcessTable::list() {
             if (old != entries.end() && old->pid == each.pid) {
                 forget(*old++);
             }
-            kept.push_back(
-                Entry{each.pid, each.inode, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt});
+            kept.push_back(Entry::fresh(each.pid, each.inode));
         }
     }
     for (; old != entries.end(); ++old) {
@@ -175,7 +173,7 @@ void ProcessTable::refreshKernelThreads() {
     kernelThreads.clear();
     if (!kthreaddLooked) {
         kthreaddLooked = true;
-        Entry kthreadd{2, 0, {}, {}, {}, {}, std::nullopt, false, false, std::nullopt};
+        Entry kthreadd = Entry::fresh(2, 0);
         auto spent = times(kthreadd);
         forget(kthreadd);
         if (spent && spent->kernelThread) {
@@ -210,9 +208,18 @@ bool ProcessTable::stillKernelThread(const Entry& entry) const {
            std::binary_search(kernelThreads.begin(), kernelThreads.end(), entry.pid);
 }
 
+ProcessTable::Entry ProcessTable::Entry::fresh(pid_t pid, ino_t inode) {
+    Entry entry;
+    entry.pid = pid;
+    entry.inode = inode;
+    return entry;
+}
+
 void ProcessTable::forget(Entry& entry) {
     forget(entry.directory), forget(entry.cmdline), forget(entry.comm), forget(entry.stat);
+    forget(entry.schedstat);
     entry.kernelThread.reset();
+    entry.ran.reset();
 }
 
 void ProcessTable::forget(FileDescriptor& descriptor) {
@@ -340,13 +347,43 @@ bool ProcessTable::commNamesClaude(Entry& entry) {
 // A line first read now is read again sooner, by its pid, so that the rereads of a table found at once
 // spread over the requests that follow instead of all falling on one.
 void ProcessTable::recheck(Entry& entry, MonotonicInstant now) {
-    Seconds next = recheckPeriod;
-    if (!entry.recheckAt) {
-        constexpr int shares = 8;
-        next = recheckPeriod * (1 + entry.pid % shares) / shares;
+    auto after = [](Seconds period) {
+        return std::chrono::duration_cast<MonotonicInstant::duration>(period);
+    };
+    // A process first seen now is looked at again sooner, by its pid, so that the looks at a table found
+    // at once spread over the requests that follow instead of all falling on one.
+    constexpr int shares = 8;
+    bool first = !entry.recheckAt;
+    entry.recheckAt = now + after(first ? recheckPeriod * (1 + entry.pid % shares) / shares : recheckPeriod);
+    if (stillKernelThread(entry)) {
+        entry.matches = users.namesClaude(0);  // nothing of it is read: kernel threads run as root
+        return;
     }
-    entry.matches = lineNamesClaude(entry);
-    entry.recheckAt = now + std::chrono::duration_cast<MonotonicInstant::duration>(next);
+    // Taken before the line, so that a change made after it shows at the next look.
+    auto hasRun = ran(entry);
+    if (!hasRun || hasRun != entry.ran || now >= entry.readAgainAt) {
+        entry.matches = lineNamesClaude(entry);
+        entry.ran = hasRun;
+        entry.readAgainAt =
+            now + after(first ? rereadPeriod * (1 + entry.pid % shares) / shares : rereadPeriod);
+    }
+}
+
+// A mark of how much the process's main thread has run, from its scheduler line; none when the kernel
+// keeps no such count.
+std::optional<std::uint64_t> ProcessTable::ran(Entry& entry) {
+    // A kernel without the count has no such file; whether the process is gone the line's read tells.
+    bool gone = entry.gone;
+    auto text = read(entry, &Entry::schedstat, "schedstat", 96);
+    entry.gone = gone;
+    if (!text || text->empty() || *text == "0 0 0\n") {
+        return std::nullopt;
+    }
+    std::uint64_t mark = 14695981039346656037ULL;  // FNV-1a of the line
+    for (char c : *text) {
+        mark = (mark ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return mark;
 }
 
 std::optional<ClaudeTimes> ProcessTable::claudeTimes(MonotonicInstant now) {
@@ -355,7 +392,9 @@ std::optional<ClaudeTimes> ProcessTable::claudeTimes(MonotonicInstant now) {
         return std::nullopt;
     }
     for (Entry& entry : entries) {
-        if (!entry.recheckAt || now >= *entry.recheckAt) {
+        // A request a little early still counts as due: at one a second, the next one would be late.
+        constexpr auto early = std::chrono::milliseconds(250);
+        if (!entry.recheckAt || now + early >= *entry.recheckAt) {
             recheck(entry, now);
         }
         if (!entry.matches || entry.gone) {

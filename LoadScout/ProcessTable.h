@@ -18,13 +18,17 @@
 // `ps aux` line names claude or anthropic (the lines `grep -E '[c]laude|[a]nthropic'` keeps), and what
 // `pgrep -x claude` finds. A read costs what changed since the last one. Pids are handed out in turn and
 // /proc/loadavg tells the last one, so new processes are looked up by pid (/proc is listed when there are
-// many); a process's line is read when it is new and again at least every recheckPeriod, so a changed
-// command line, name or owner shows within that; only the matching processes' times are read each time.
+// many); a process's line is read when it is new and, when it ran since, again at least every
+// recheckPeriod, so a changed command line, name or owner shows within that; only the matching processes'
+// times are read each time.
 // Each process's files stay open between reads (they read afresh at offset 0, also after an exec). Not
 // for use from two threads at once.
 class ProcessTable {
   public:
     static constexpr Seconds recheckPeriod{2.0};
+    //! A process whose main thread has not run since its line was read cannot have changed it (an exec,
+    //! a new title, name or owner are its own doing); its line is read again after this all the same.
+    static constexpr Seconds rereadPeriod{30.0};
 
     explicit ProcessTable(std::string procRoot = "/proc", std::string passwordFile = "/etc/passwd");
     ProcessTable(const ProcessTable&) = delete;
@@ -41,16 +45,21 @@ class ProcessTable {
 
   private:
     struct Entry {
-        pid_t pid;
-        ino_t inode;               // of its folder: a pid handed out again lists with another one
+        static Entry fresh(pid_t pid, ino_t inode);
+
+        pid_t pid = 0;
+        ino_t inode = 0;           // of its folder: a pid handed out again lists with another one
         FileDescriptor directory;  // its owner is the effective uid, the one ps prints
         FileDescriptor cmdline;
         FileDescriptor comm;
         FileDescriptor stat;
+        FileDescriptor schedstat;
         std::optional<bool> kernelThread;  // known once its command line was seen empty
         bool matches = false;
         bool gone = false;
         std::optional<MonotonicInstant> recheckAt;  // none until its line was first read
+        MonotonicInstant readAgainAt{};             // when its line is read even if it has not run
+        std::optional<std::uint64_t> ran;           // what its main thread had run when its line was read
     };
     struct Listed {
         pid_t pid;
@@ -62,6 +71,7 @@ class ProcessTable {
     void probe(pid_t pid);
     void list();
     void recheck(Entry& entry, MonotonicInstant now);
+    std::optional<std::uint64_t> ran(Entry& entry);
     void refreshKernelThreads();
     bool stillKernelThread(const Entry& entry) const;
     bool lineNamesClaude(Entry& entry);

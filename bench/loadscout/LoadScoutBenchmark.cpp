@@ -1,3 +1,7 @@
+// GetClaudeCPUUsage through the real service on a private bus: activation, round trips against the pipeline
+// run by itself, resident memory, and the service's CPU per call at one call a second on tables of 100 to
+// 3000 processes. In a PID namespace of its own the tables are exactly those sizes:
+//   tests/support/own-pid-namespace.sh build/test/bench/loadscout/bench_loadscout [calls] [paced calls]
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,10 +17,12 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 #include "LoadScout/PipelineScout.h"
+#include "bench/loadscout/IdleProcesses.h"
 #include "interface/ProcessMonitorNames.h"
 #include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
@@ -83,16 +89,44 @@ QString statusField(long pid, const char* field) {
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
 
-// User plus system time of a process, in seconds.
-double cpuSecondsOf(long pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
+// The CPU time the kernel counts for a process so far, in seconds, by its CPU clock.
+double cpuClockSecondsOf(long pid) {
+    clockid_t clock{};
+    timespec spent{};
+    if (::clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || ::clock_gettime(clock, &spent) != 0) {
         return 0.0;
     }
-    QByteArray line = stat.readAll();
-    QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / ::sysconf(_SC_CLK_TCK)
-                              : 0.0;
+    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+}
+
+// One call a second, as the application asks, on tables of 100, 300, 1000 and 3000 processes: the
+// service's CPU per call. A few calls first, so that the new sleepers have been read.
+bool pacedCalls(ServiceConnection& connection, QDBusConnection& control, int calls) {
+    for (std::size_t size : {100, 300, 1000, 3000}) {
+        IdleProcesses idle(size);
+        std::size_t processes = listedPids().size();
+        long pid = servicePid(control);
+        double before = 0.0;
+        for (int call = -3; call < calls; ++call) {
+            if (call == 0) {
+                before = cpuClockSecondsOf(pid);
+            }
+            if (!roundTrip(connection)) {
+                return false;
+            }
+            QThread::msleep(1000);
+        }
+        double perCall = (cpuClockSecondsOf(pid) - before) * 1e6 / calls;
+        std::printf(
+            "one call a second, %4zu processes: %7.1f us of service CPU per call, %.2f us per process "
+            "(%d calls)\n",
+            processes, perCall, perCall / static_cast<double>(processes), calls);
+        if (servicePid(control) != pid) {
+            std::fprintf(stderr, "the service was started again in between\n");
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,6 +135,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int calls = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100;
     const int activations = 10;
+    const int paced = argc > 2 ? std::max(0, std::atoi(argv[2])) : 15;
 
     QTemporaryDir services;
     if (!PrivateSessionBus::writeServiceFile(services.path(), serviceName, LOADSCOUT_PATH)) {
@@ -138,7 +173,7 @@ int main(int argc, char** argv) {
 
     // The pipeline by itself and through the service, in turns, so both see the same machine.
     long scoutPid = servicePid(control);
-    double serviceCPUBefore = cpuSecondsOf(scoutPid);
+    double serviceCPUBefore = cpuClockSecondsOf(scoutPid);
     SpawnedChildProcess children;
     std::vector<double> alone;
     std::vector<double> through;
@@ -157,7 +192,7 @@ int main(int argc, char** argv) {
         through.push_back(Milliseconds(Clock::now() - start).count());
     }
 
-    double serviceCPU = cpuSecondsOf(scoutPid) - serviceCPUBefore;
+    double serviceCPU = cpuClockSecondsOf(scoutPid) - serviceCPUBefore;
     Spread pipeline = spreadOf(alone);
     Spread service = spreadOf(through);
     std::printf("%d calls each, load average %s\n", calls,
@@ -214,5 +249,5 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     memory("a second after the burst:");
-    return 0;
+    return paced == 0 || pacedCalls(*connection, control, paced) ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include "LoadScout/FileDescriptor.h"
 #include "LoadScout/PipelineScout.h"
 #include "LoadScout/ProcessTable.h"
+#include "bench/loadscout/IdleProcesses.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
 
 extern char** environ;
@@ -41,54 +42,11 @@ double cpuMicroseconds() {
     return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
 }
 
-// The pids /proc lists now, as its folder names.
-std::vector<std::string> pids() {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string name = entry.path().filename();
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
-            found.push_back(std::move(name));
-        }
-    }
-    return found;
-}
-
 std::size_t processCount() {
-    return pids().size();
+    return listedPids().size();
 }
 
-// Sleepers up to the table size, a few of them with claude on their line; killed at the end.
-class Table {
-  public:
-    explicit Table(std::size_t tableSize) {
-        for (int i = 0; processCount() < tableSize; ++i) {
-            std::vector<std::string> texts{"/bin/sleep", i % 60 == 0 ? "86400.5" : "86400"};
-            if (i % 60 == 0) {
-                texts.push_back("0.0");  // also a number for sleep, and its line names no word
-            }
-            std::string argv0 = i % 60 == 0 ? "claude-idle" : "sleep";
-            std::vector<char*> argv{argv0.data()};
-            for (std::size_t each = 1; each < texts.size(); ++each) {
-                argv.push_back(texts[each].data());
-            }
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv.data(), environ) != 0) {
-                break;
-            }
-            pids.push_back(pid);
-        }
-    }
-    ~Table() {
-        for (pid_t pid : pids) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-  private:
-    std::vector<pid_t> pids;
-};
+using Table = IdleProcesses;
 
 void report(benchmark::State& state, double cpu) {
     state.counters["cpu_us_per_sample"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
@@ -159,7 +117,7 @@ void ReadsFloor(benchmark::State& state) {
     Table table(static_cast<std::size_t>(state.range(0)));
     std::vector<FileDescriptor> cmdlines;
     std::vector<FileDescriptor> directories;
-    for (const std::string& pid : pids()) {
+    for (const std::string& pid : listedPids()) {
         cmdlines.emplace_back(::open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC));
         directories.emplace_back(::open(("/proc/" + pid).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
@@ -204,7 +162,9 @@ BENCHMARK(ProcessTableSample)->Apply(sizes);
 BENCHMARK(ProcessTableSampleAfterANewProcess)->Apply(sizes);
 BENCHMARK(ProcessTableFirstSample)->Apply(sizes);
 BENCHMARK(ReadsFloor)->Apply(sizes);
-BENCHMARK(PipelineSample)->Apply(sizes);
+// Timed by the clock: the work is in the children, and this process alone would take minutes to reach the
+// minimum time.
+BENCHMARK(PipelineSample)->Apply(sizes)->UseRealTime();
 
 // As the service does: its table keeps a few files of each process open.
 int main(int argc, char** argv) {

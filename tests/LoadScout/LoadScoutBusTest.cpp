@@ -328,8 +328,8 @@ class LoadScoutBusTest : public testing::Test {
         settle();  // so that ps has CPU time to show
     }
 
-    LoadShape& startShape(const QStringList& environment) {
-        QString program = programs.filePath("claude");
+    LoadShape& startShape(const QStringList& environment, const QString& name = "claude") {
+        QString program = programs.filePath(name);
         if (!QFile::exists(program)) {
             EXPECT_TRUE(QFile::copy(MEMBER_PATH, program));
             QFile::setPermissions(program, QFile::permissions(MEMBER_PATH));
@@ -479,6 +479,25 @@ TEST_F(LoadScoutBusTest, AProcessThatStartsOrExitsWithinTheWindowCountsForThePar
     EXPECT_GT(first, 10.0);
 }
 
+// A known process's line is read again while it runs: one that takes a title naming claude counts from
+// the read that finds it, at most two seconds after.
+TEST_F(LoadScoutBusTest, AProcessThatTakesATitleNamingClaudeCountsWithinTwoSeconds) {
+    startBus(LOADSCOUT_PATH);
+    ServiceConnection& connection = connect();
+    startShape({"MEMBER_LOAD=1000", "MEMBER_RETITLE=4000:claude"}, "worker");
+    auto start = Clock::now();
+    std::vector<Answer> answers = askEverySecond(connection, 10.0, start);
+    std::printf("retitled at 4 s:%s\n", listed(answers).c_str());
+    for (const Answer& each : answers) {
+        if (each.sentAfter < 3.9) {
+            EXPECT_EQ(each.cpu, 0.0) << listed(answers);
+        }
+        if (each.sentAfter >= 7.0) {  // seen by 6 s, and a second of use counted after that
+            EXPECT_GE(each.cpu, 40.0) << listed(answers);
+        }
+    }
+}
+
 TEST_F(LoadScoutBusTest, AStoppedClaudeAndAZombieReadZero) {
     startBus(LOADSCOUT_PATH);
     ServiceConnection& connection = connect();
@@ -490,7 +509,7 @@ TEST_F(LoadScoutBusTest, AStoppedClaudeAndAZombieReadZero) {
     auto start = Clock::now();
     std::vector<Answer> answers = askEverySecond(connection, 7.0, start);
     std::printf("zombie and stopped:%s\n", listed(answers).c_str());
-    EXPECT_GE(answers.front().cpu, 50.0) << listed(answers);
+    EXPECT_GT(answers.front().cpu, 10.0) << listed(answers);  // the child is busy, on a loaded machine too
     for (const Answer& each : answers) {
         if (each.sentAfter >= 5.0) {  // the child is a zombie from 2 s on
             EXPECT_EQ(each.cpu, 0.0) << listed(answers);

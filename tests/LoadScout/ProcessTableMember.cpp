@@ -7,11 +7,14 @@
 //   MEMBER_CHURN    1: forks children that exit at once, without end
 //   MEMBER_NOARGS   1: runs itself again with no arguments at all
 //   MEMBER_THREAD   starts a second thread, which sleeps, after so many ms
+//   MEMBER_RETITLE  "ms:text": writes text over its first argument after so many ms, as a process that
+//                   sets its title does (no longer than the argument)
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
@@ -47,8 +50,19 @@ void spin(std::chrono::milliseconds length) {
     }
 }
 
-[[noreturn]] void keepBusy(long perMille, std::chrono::milliseconds period) {
+// A new text in place of the first argument, at an instant.
+struct Retitle {
+    Clock::time_point at;
+    char* argument;
+    std::string text;
+};
+
+[[noreturn]] void keepBusy(long perMille, std::chrono::milliseconds period, std::optional<Retitle> retitle) {
     for (;;) {
+        if (retitle && Clock::now() >= retitle->at) {
+            std::strncpy(retitle->argument, retitle->text.c_str(), std::strlen(retitle->argument));
+            retitle.reset();
+        }
         if (perMille == 0 && !wholeCore) {
             sigset_t blocked;
             sigset_t waiting;
@@ -74,7 +88,7 @@ void spin(std::chrono::milliseconds length) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
     if (number("MEMBER_NOARGS") == 1) {
         ::unsetenv("MEMBER_NOARGS");
         // By its own path, so that the process keeps its name; the kernel leaves one empty argument.
@@ -115,5 +129,12 @@ int main() {
         }).detach();
     }
     long period = number("MEMBER_PERIOD");
-    keepBusy(number("MEMBER_LOAD"), std::chrono::milliseconds(period > 0 ? period : 20));
+    std::optional<Retitle> retitle;
+    if (const char* value = std::getenv("MEMBER_RETITLE"); value && argv[0]) {
+        std::string text(value);
+        auto colon = text.find(':');
+        retitle = Retitle{Clock::now() + std::chrono::milliseconds(std::strtol(value, nullptr, 10)), argv[0],
+                          colon == std::string::npos ? std::string() : text.substr(colon + 1)};
+    }
+    keepBusy(number("MEMBER_LOAD"), std::chrono::milliseconds(period > 0 ? period : 20), retitle);
 }
