@@ -119,6 +119,7 @@ one-prompt)
   [[ $(count "📊 [Rep-Break] Workout recorded:") == 1 ]] || fail "$(count "Workout recorded:") rows for one absence"
   seconds=$(grep -oP "Workout recorded: unanswered for \K[0-9]+" "$work/out.log")
   (( seconds >= 40 )) || fail "the absence was recorded as $seconds s, not its whole length"
+  echo "one absence: 1 prompt, 1 Notify on the bus, 1 at dunst, 1 row: unanswered for $seconds s"
   ;;
 workout)
   # The default trigger of 30 s, set to 15 s in the tray menu.
