@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +384,10 @@ void ClaudeSession::startTool(Seconds length, double duty) {
         }
         execl("/bin/bash", "/bin/bash", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
+    }
+    if (tool < 0) {
+        log("tool run not started: " + std::string(std::strerror(errno)));
+        return;
     }
     log("tool " + fixed(length.count(), 2) + " s at " + fixed(duty, 1) + " % in " + std::to_string(tool) +
         ": /bin/bash -c " + command);
