@@ -2,7 +2,8 @@
 # The installed RepBreak at a 15 s trigger, with a busy `claude` and a terminal in front, hands off the
 # keyboard: one absence gets one prompt and one notification however long it lasts; a key ends it; gaps
 # with no active window during the next wait leave the tool no time; LET'S GO and START on the panel and
-# silence end in a completed, recorded workout that no trigger drops. Screenshots stay under the build tree.
+# silence end in a completed, recorded workout that no trigger drops; the notification's Start Workout then
+# shows the prompt again. Screenshots stay under the build tree.
 # Usage: workout-e2e.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -23,6 +24,11 @@ click_panel() {  # x y, in the panel
 }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+# Notifications stay until replaced or closed; dunst's context menu "user" picks Start Workout.
+mkdir -p "$work/config/dunst" "$work/bin"
+printf '#!/bin/sh\ngrep -m1 "Start Workout"\n' >"$work/bin/pick" && chmod +x "$work/bin/pick"
+printf "[global]\nstack_duplicates = false\nnotification_limit = 0\ndmenu = %s\n[urgency_normal]\ntimeout = 0\n" "$work/bin/pick" \
+  >"$work/config/dunst/dunstrc"
 session_start "$work/prefix/share/dbus-1/services"
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 dbus-monitor --session "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
@@ -43,7 +49,7 @@ wait_for 30 logged "TIME FOR A MICRO-WORKOUT!" || fail "no prompt"
 wait_for 5 eval '[[ -n $(panel_window) ]]' || fail "no panel"
 xprop -id "$(panel_window)" _NET_WM_STATE | grep -q "_NET_WM_STATE_SKIP_TASKBAR" || fail "the panel is in the taskbar"
 xprop -id "$(panel_window)" _NET_WM_STATE | grep -q "_NET_WM_STATE_SKIP_PAGER" || fail "the panel is in the pager"
-sleep 35
+sleep 20  # a second trigger would have come 16 s after the first
 shot 1-one-prompt
 [[ $(count "TIME FOR A MICRO-WORKOUT!") == 1 ]] || fail "$(count "TIME FOR A MICRO-WORKOUT!") prompts in one absence"
 [[ $(count "WAITING STATE DETECTED") == 1 ]] || fail "a new wait started while the user was away"
@@ -62,8 +68,8 @@ for gap in $(seq 20); do
   xdotool windowactivate "${windows[gap % 2]}"
   sleep 0.35
 done
-wait_for 20 eval '[[ $(count "TIME FOR A MICRO-WORKOUT!") == 2 ]]' || fail "the gaps ended the wait"
-[[ $(count "EXITED: kitty") == 0 ]] || fail "a gap left the tool"
+wait_for 20 eval '[[ $(count "TIME FOR A MICRO-WORKOUT!") == 2 ]]' || fail "no second prompt"
+[[ $(count "EXITED:") == 0 && $(count "Waiting state ended") == 0 ]] || fail "a gap ended the wait"
 [[ $(notifies) == 2 ]] || fail "$(notifies) notifications for two prompts"
 
 # --- LET'S GO, START, and silence: the workout runs to its end and is recorded.
@@ -78,6 +84,15 @@ wait_for 75 logged "📊 [Rep-Break] Workout recorded: completed" || { shot 3-no
 shot 3-completed
 [[ $(count "TIME FOR A MICRO-WORKOUT!") == 2 ]] || fail "a prompt came during the workout"
 [[ $(notifies) == 2 ]] || fail "a notification went out during the workout"
+
+# --- The notification's Start Workout, with the workout done and the user still silent: the prompt.
+entered=$(count "Entered workout mode - panel locked")
+wait_for 5 eval '[[ $(count "Exited workout mode") == 2 ]]' || fail "the completed workout did not return to monitoring"
+dunstctl context
+wait_for 5 logged "🔔 [Rep-Break] Notification action: start-workout" || fail "the action did not come back"
+wait_for 5 eval '[[ $(count "Entered workout mode - panel locked") -gt $entered ]]' || fail "Start Workout showed no prompt"
+sleep 0.5
+shot 4-start-workout-prompt
 
 kill -TERM "$app_pid"
 wait "$app_pid"
