@@ -3,7 +3,8 @@
 # Needs: $work (an empty temp folder). With session_monitors=2: two 1280 x 800 monitors side by side, the
 # left one primary, on Xorg's dummy driver (Xvfb ignores RandR monitors and stacks Xinerama screens). Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG folders.
 # The bus listens on a fixed socket, so a restarted one (session_restart_bus) has the same address.
-# Also what the runs share on it: a busy claude (session_busy_claude), the terminal in front
+# Also what the runs share on it: a busy claude (session_busy_claude) or one driven by commands
+# (session_claude), the terminal in front
 # (session_terminal_in_front), waits (wait_for). The Wayland runs source it for those and session_stop.
 
 session_pids=()
@@ -50,14 +51,34 @@ session_window_info() {  # window
 }
 session_tray_icon() { session_window_tree "$(session_tray_window)" | awk '/^ +0x/ {print $1; exit}'; }
 
-# Claude at work: $work/bin/claude, a process of that name that keeps one core busy; started unless
-# no-start is given.
+# Claude at work: $work/bin/claude, the session generator of tests/support (ClaudeSession.h) under its
+# real name, streaming in bursts at 10-30 % of a core with gaps of 0.2-0.4 s and tool runs in bash, for
+# the whole run; started unless no-start is given. Needs $build (the build tree).
 session_busy_claude() {  # [no-start]
   mkdir -p "$work/bin"
-  printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/claude" && chmod +x "$work/bin/claude"
+  ln -sf "${build:?}/tests/support/claude-session/claude" "$work/bin/claude"
+  [[ -x $work/bin/claude ]] || session_fail "no claude session generator in $build (target claude_session)"
   [[ ${1:-} == no-start ]] && return 0
-  "$work/bin/claude" &
+  (cd "$HOME" && exec -a claude "$work/bin/claude" --duty 10-30 --gaps 0.2-0.4 --script stream \
+    </dev/null 2>>"$work/agent-busy.log") &
   session_pids+=($!)
+}
+# A Claude session that takes commands as a user's turns would drive it: started as `claude` in $HOME
+# with the given options, its commands on the FIFO $work/agent-<name>.fifo and its log of shapes,
+# stamped with the wall clock, in $work/agent-<name>.log. session_claude_say name command sends one.
+session_claude() {  # name [generator options...]
+  local name=$1 fd
+  shift
+  session_busy_claude no-start
+  mkfifo "$work/agent-$name.fifo"
+  (cd "$HOME" && exec -a claude "$work/bin/claude" "$@" <"$work/agent-$name.fifo" 2>>"$work/agent-$name.log") &
+  session_pids+=($!)
+  exec {fd}>"$work/agent-$name.fifo"
+  printf -v "agent_fd_$name" %s "$fd"
+}
+session_claude_say() {  # name command
+  local fd_name="agent_fd_$1"
+  echo "$2" >&"${!fd_name}"
 }
 
 # The terminal in front: a window of the class, which a desktop entry names. Sets terminal (the window)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed RepBreak left running on a private desktop with a scripted user: keys and scrolls at
-# random moments, the front window switched between a terminal and another window, and a busy `claude`
-# process that comes and goes. Every minute it writes RepBreak's and LoadScout's resident memory, open
-# descriptors and LoadScout's zombie children to a CSV; at the end it prints start, end and growth.
+# random moments, the front window switched between a terminal and another window, and a `claude`
+# session that streams and waits for input in turns. Every minute it writes RepBreak's and LoadScout's
+# resident memory, open descriptors and LoadScout's zombie children to a CSV; at the end it prints start,
+# end and growth.
 # Fails when RepBreak dies or ends badly, or a zombie outlives a second look.
 # Usage: soak.sh <build-dir> [seconds=1800] [claude-on-seconds=120] [claude-off-seconds=60]
 set -uo pipefail
@@ -17,9 +18,7 @@ csv=$out/soak.csv
 work=$(mktemp -d /tmp/repbreak-soak.XXXXXX)
 source "$here/../e2e/desktop-session.sh"
 app_pid=
-busy_pid=
 cleanup() {
-  [[ -n $busy_pid ]] && kill -TERM "$busy_pid" 2>/dev/null
   [[ -n $app_pid ]] && kill -TERM "$app_pid" 2>/dev/null
   session_stop
   cp "$work/out.log" "$out/repbreak.log" 2>/dev/null
@@ -38,7 +37,7 @@ session_pids+=($!)
 wait_for 10 xdotool search --classname notes || session_fail "no second window"
 other=$(xdotool search --classname notes | head -n1)
 session_terminal_in_front kitty kitty 500x200+100+100
-session_busy_claude no-start
+session_claude soak --duty 10-30 --gaps 0.2-0.4
 
 mkdir -p "$XDG_CONFIG_HOME/RepBreak" && printf '[General]\nworkoutDuration=15\n' >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini"
 "$work/prefix/bin/repbreak" >"$work/out.log" 2>"$work/err.log" &
@@ -80,9 +79,9 @@ while (( SECONDS - start < duration )); do
   alive "$app_pid" || fail "repbreak died after $now s"
   if (( now >= next_toggle )); then
     if (( busy )); then
-      kill -TERM "$busy_pid"; wait "$busy_pid" 2>/dev/null; busy_pid=; busy=0; next_toggle=$((now + busy_off))
+      session_claude_say soak idle; busy=0; next_toggle=$((now + busy_off))
     else
-      "$work/bin/claude" & busy_pid=$!; busy=1; next_toggle=$((now + busy_on))
+      session_claude_say soak stream; busy=1; next_toggle=$((now + busy_on))
     fi
   fi
   if (( now >= next_sample )); then
