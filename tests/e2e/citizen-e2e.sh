@@ -19,6 +19,7 @@ panel_down() { [[ -z $(panel_window) ]]; }
 repbreak=$work/prefix/bin/repbreak
 
 # --- The command line with nothing running.
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 "$repbreak" --help >"$work/help" 2>&1 || fail "--help did not exit 0"
 grep -q "^usage: repbreak .*--snooze MINUTES" "$work/help" || fail "--help: $(cat "$work/help")"

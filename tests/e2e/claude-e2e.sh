@@ -69,6 +69,7 @@ stats_today() {  # the day's counts as "completed skipped declined unanswered"
   "$repbreak" --stats | awk -v today="$(date +%F)" '$1 == today { print $2, $3, $4, $5 }'
 }
 
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 # Notifications stay until closed, as for a user away from the desk, and none is folded into another.
 mkdir -p "$work/config/dunst"

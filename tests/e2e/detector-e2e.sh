@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 shots=$build/e2e-detector-screenshots
 source "$here/app-run.sh" repbreak-detector-e2e
 
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
 

@@ -27,6 +27,7 @@ panel_window() {
   done
 }
 
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
 export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8

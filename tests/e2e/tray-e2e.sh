@@ -42,6 +42,7 @@ count() { grep -cF -- "$1" "$work/out.log"; }
 alive() { [[ $(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null) =~ ^[RSD]$ ]]; }
 
 # Installs configure their service file in one place of the build tree: one install at a time.
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 flock "$build/.tray-e2e-install.lock" cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
 # The sanitizer stage must drive its own build of the application.

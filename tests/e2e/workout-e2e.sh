@@ -23,6 +23,7 @@ click_panel() {  # x y, in the panel
   xdotool mousemove $((X + $1)) $((Y + $2)) click 1
 }
 
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 # Notifications stay until replaced or closed; dunst's context menu "user" picks Start Workout.
 mkdir -p "$work/config/dunst" "$work/bin"

@@ -34,6 +34,7 @@ count_logged() { awk -F'\t' -v text="$1" 'index($2, text) { n++ } END { print n 
 loadscout_pid() { pgrep -n -f "^$work/prefix/libexec/repbreak/loadscout\$"; }
 for tool in pgrep python3 dbus-monitor; do command -v $tool >/dev/null || session_fail "$tool is missing (see scripts/packages/faults.txt)"; done
 
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
 session_terminal_in_front kitty kitty 500x200+100+100

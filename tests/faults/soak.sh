@@ -29,6 +29,7 @@ fail() { echo "FAIL: $*" >&2; tail -n 40 "$work/out.log" >&2 2>/dev/null; exit 1
 logged() { grep -qF -- "$1" "$work/out.log"; }
 command -v pgrep >/dev/null || session_fail "pgrep is missing (see scripts/packages/faults.txt)"
 
+"$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 session_start "$work/prefix/share/dbus-1/services"
 

@@ -35,6 +35,7 @@ wayland_prepare() {  # tools...: checks them, makes the test user, installs the 
     command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages/wayland.txt)"
   done
   if [[ $(id -u) == 0 ]]; then id "$user" >/dev/null 2>&1 || useradd -m "$user" || fail "no test user"; else user=$(id -un); fi
+  "$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
   cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 }
 
