@@ -29,7 +29,11 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
-constexpr std::size_t departing = 100;
+// Large enough that a service making a client for each queued call drowns (a few calls of its own to the
+// bus for each), small enough that dbus-daemon's own work on the pending replies, which grows with their
+// square, stays well inside the victim's timeout on a loaded machine. bench_loadscout_flood measures
+// twice as many clients.
+constexpr std::size_t departing = 50;
 constexpr std::size_t callsEach = 500;
 
 // A CPU loop named claude (a copy of the shell), killed with the test however that ends.

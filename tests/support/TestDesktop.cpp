@@ -73,7 +73,8 @@ void TestDesktop::setActiveWindow(xcb_window_t window) {
 }
 
 void TestDesktop::setActiveWindowOfType(xcb_atom_t type, std::uint8_t format, xcb_window_t window) {
-    std::uint32_t length = format == 32 ? 1 : 4;
+    // The window's four bytes, counted in units of the format.
+    std::uint32_t length = sizeof window * 8 / format;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindowAtom, type, format, length,
                         &window);
     sync();
