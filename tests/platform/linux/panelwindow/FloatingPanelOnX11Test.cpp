@@ -247,7 +247,9 @@ TEST(FloatingPanelOnX11, StaysOutOfTheTaskbarAndThePagerOnEveryShow) {
         return std::includes(state.begin(), state.end(), wanted.begin(), wanted.end());
     };
     auto window = static_cast<xcb_window_t>(unmapped.winId());
-    EXPECT_TRUE(holds(window)) << "before the first map";
+    // Qt's connection sends the state when it flushes, not at once; the window stays unmapped meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holds(window); }, 2000)) << "before the first map";
+    EXPECT_FALSE(unmapped.isVisible());
 
     PanelFixture f;
     for (int show = 1; show <= 2; ++show) {
