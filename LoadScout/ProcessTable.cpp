@@ -58,8 +58,9 @@ Path pathOf(pid_t pid, const char* file) {
 
 }  // namespace
 
-ProcessTable::ProcessTable(std::string procRoot, std::string passwordFile)
-    : procRoot(std::move(procRoot)),
+ProcessTable::ProcessTable(RunClock& clock, std::string procRoot, std::string passwordFile)
+    : clock(clock),
+      procRoot(std::move(procRoot)),
       users(std::move(passwordFile)),
       listing(nullptr, &::closedir),
       budget(descriptorBudget()) {
@@ -217,7 +218,6 @@ ProcessTable::Entry ProcessTable::Entry::fresh(pid_t pid, ino_t inode) {
 
 void ProcessTable::forget(Entry& entry) {
     forget(entry.directory), forget(entry.cmdline), forget(entry.comm), forget(entry.stat);
-    forget(entry.schedstat);
     entry.kernelThread.reset();
     entry.ran.reset();
 }
@@ -344,46 +344,23 @@ bool ProcessTable::commNamesClaude(Entry& entry) {
     return name && PsColumns::namesClaude(*name);
 }
 
-// A line first read now is read again sooner, by its pid, so that the rereads of a table found at once
-// spread over the requests that follow instead of all falling on one.
 void ProcessTable::recheck(Entry& entry, MonotonicInstant now) {
-    auto after = [](Seconds period) {
-        return std::chrono::duration_cast<MonotonicInstant::duration>(period);
-    };
     // A process first seen now is looked at again sooner, by its pid, so that the looks at a table found
     // at once spread over the requests that follow instead of all falling on one.
     constexpr int shares = 8;
     bool first = !entry.recheckAt;
-    entry.recheckAt = now + after(first ? recheckPeriod * (1 + entry.pid % shares) / shares : recheckPeriod);
+    entry.recheckAt = now + std::chrono::duration_cast<MonotonicInstant::duration>(
+                                first ? recheckPeriod * (1 + entry.pid % shares) / shares : recheckPeriod);
     if (stillKernelThread(entry)) {
         entry.matches = users.namesClaude(0);  // nothing of it is read: kernel threads run as root
         return;
     }
     // Taken before the line, so that a change made after it shows at the next look.
-    auto hasRun = ran(entry);
-    if (!hasRun || hasRun != entry.ran || now >= entry.readAgainAt) {
+    auto hasRun = clock.ranNanoseconds(entry.pid);
+    if (!hasRun || hasRun != entry.ran) {
         entry.matches = lineNamesClaude(entry);
         entry.ran = hasRun;
-        entry.readAgainAt =
-            now + after(first ? rereadPeriod * (1 + entry.pid % shares) / shares : rereadPeriod);
     }
-}
-
-// A mark of how much the process's main thread has run, from its scheduler line; none when the kernel
-// keeps no such count.
-std::optional<std::uint64_t> ProcessTable::ran(Entry& entry) {
-    // A kernel without the count has no such file; whether the process is gone the line's read tells.
-    bool gone = entry.gone;
-    auto text = read(entry, &Entry::schedstat, "schedstat", 96);
-    entry.gone = gone;
-    if (!text || text->empty() || *text == "0 0 0\n") {
-        return std::nullopt;
-    }
-    std::uint64_t mark = 14695981039346656037ULL;  // FNV-1a of the line
-    for (char c : *text) {
-        mark = (mark ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return mark;
 }
 
 std::optional<ClaudeTimes> ProcessTable::claudeTimes(MonotonicInstant now) {

@@ -11,6 +11,7 @@
 #include "LoadScout/ClaudeTimes.h"
 #include "LoadScout/FileDescriptor.h"
 #include "LoadScout/ProcStat.h"
+#include "LoadScout/RunClock.h"
 #include "LoadScout/UserNames.h"
 #include "platform/Time.h"
 
@@ -18,19 +19,19 @@
 // `ps aux` line names claude or anthropic (the lines `grep -E '[c]laude|[a]nthropic'` keeps), and what
 // `pgrep -x claude` finds. A read costs what changed since the last one. Pids are handed out in turn and
 // /proc/loadavg tells the last one, so new processes are looked up by pid (/proc is listed when there are
-// many); a process's line is read when it is new and, when it ran since, again at least every
-// recheckPeriod, so a changed command line, name or owner shows within that; only the matching processes'
-// times are read each time.
+// many); a process's line is read when it is new and, when it ran since (by its run clock), again at least
+// every recheckPeriod, so a changed command line, name or owner shows within that; only the matching
+// processes' times are read each time.
 // Each process's files stay open between reads (they read afresh at offset 0, also after an exec). Not
 // for use from two threads at once.
 class ProcessTable {
   public:
     static constexpr Seconds recheckPeriod{2.0};
-    //! A process whose main thread has not run since its line was read cannot have changed it (an exec,
-    //! a new title, name or owner are its own doing); its line is read again after this all the same.
-    static constexpr Seconds rereadPeriod{30.0};
 
-    explicit ProcessTable(std::string procRoot = "/proc", std::string passwordFile = "/etc/passwd");
+    //! A process that has not run since its line was read cannot have changed it (an exec, a new title,
+    //! name or owner are its own doing): the clock tells which lines need reading again.
+    explicit ProcessTable(RunClock& clock, std::string procRoot = "/proc",
+                          std::string passwordFile = "/etc/passwd");
     ProcessTable(const ProcessTable&) = delete;
     ProcessTable& operator=(const ProcessTable&) = delete;
     ~ProcessTable();
@@ -53,13 +54,11 @@ class ProcessTable {
         FileDescriptor cmdline;
         FileDescriptor comm;
         FileDescriptor stat;
-        FileDescriptor schedstat;
         std::optional<bool> kernelThread;  // known once its command line was seen empty
         bool matches = false;
         bool gone = false;
         std::optional<MonotonicInstant> recheckAt;  // none until its line was first read
-        MonotonicInstant readAgainAt{};             // when its line is read even if it has not run
-        std::optional<std::uint64_t> ran;           // what its main thread had run when its line was read
+        std::optional<std::uint64_t> ran;           // what it had run when its line was read
     };
     struct Listed {
         pid_t pid;
@@ -71,7 +70,6 @@ class ProcessTable {
     void probe(pid_t pid);
     void list();
     void recheck(Entry& entry, MonotonicInstant now);
-    std::optional<std::uint64_t> ran(Entry& entry);
     void refreshKernelThreads();
     bool stillKernelThread(const Entry& entry) const;
     bool lineNamesClaude(Entry& entry);
@@ -85,6 +83,7 @@ class ProcessTable {
     void forget(Entry& entry);
     void forget(FileDescriptor& descriptor);
 
+    RunClock& clock;
     std::string procRoot;
     UserNames users;
     FileDescriptor root;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "LoadScout/LoadScout.h"
+#include "LoadScout/ProcessCPUClock.h"
 #include "LoadScout/ProcessTable.h"
 #include "LoadScout/ServiceDelegate.h"
 #include "LoadScout/SteadySampleClock.h"
@@ -52,7 +53,8 @@ int main() {
 
     int status = 1;
     {
-        ProcessTable table;
+        ProcessCPUClock runClock;
+        ProcessTable table(runClock);
         SteadySampleClock clock;
         LoadScout scout(table, clock);
         ServiceDelegate delegate(bus, event, scout, Seconds(LOADSCOUT_IDLE_SECONDS));

@@ -24,6 +24,7 @@
 #include "LoadScout/CPUWindow.h"
 #include "LoadScout/FileDescriptor.h"
 #include "LoadScout/PipelineScout.h"
+#include "LoadScout/ProcessCPUClock.h"
 #include "LoadScout/ProcessTable.h"
 #include "bench/loadscout/IdleProcesses.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
@@ -56,7 +57,8 @@ void report(benchmark::State& state, double cpu) {
 // One request's reads and the figure from them, a second after the one before.
 void ProcessTableSample(benchmark::State& state) {
     Table table(static_cast<std::size_t>(state.range(0)));
-    ProcessTable processes;
+    ProcessCPUClock runClock;
+    ProcessTable processes(runClock);
     CPUWindow window(::sysconf(_SC_CLK_TCK));
     MonotonicInstant now{};
     window.add(now, *processes.claudeTimes(now));  // the first read opens what later ones keep
@@ -76,7 +78,8 @@ void ProcessTableSample(benchmark::State& state) {
 // always starts: /proc is listed every time.
 void ProcessTableSampleAfterANewProcess(benchmark::State& state) {
     Table table(static_cast<std::size_t>(state.range(0)));
-    ProcessTable processes;
+    ProcessCPUClock runClock;
+    ProcessTable processes(runClock);
     CPUWindow window(::sysconf(_SC_CLK_TCK));
     MonotonicInstant now{};
     window.add(now, *processes.claudeTimes(now));
@@ -104,7 +107,8 @@ void ProcessTableFirstSample(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         double start = cpuMicroseconds();
-        ProcessTable processes;
+        ProcessCPUClock runClock;
+        ProcessTable processes(runClock);
         benchmark::DoNotOptimize(processes.claudeTimes(MonotonicInstant{}));
         cpu += cpuMicroseconds() - start;
     }

@@ -485,15 +485,21 @@ TEST_F(LoadScoutBusTest, AProcessThatTakesATitleNamingClaudeCountsWithinTwoSecon
     startBus(LOADSCOUT_PATH);
     ServiceConnection& connection = connect();
     startShape({"MEMBER_LOAD=1000", "MEMBER_RETITLE=4000:claude"}, "worker");
+    // Retitled by a thread of its own while its main thread sleeps.
+    startShape({"MEMBER_LOAD=1000", "MEMBER_RETITLE=4000:claude", "MEMBER_WORKER=1"}, "worker");
     auto start = Clock::now();
     std::vector<Answer> answers = askEverySecond(connection, 10.0, start);
-    std::printf("retitled at 4 s:%s\n", listed(answers).c_str());
+    std::printf("both retitled at 4 s:%s\n", listed(answers).c_str());
     for (const Answer& each : answers) {
         if (each.sentAfter < 3.9) {
             EXPECT_EQ(each.cpu, 0.0) << listed(answers);
         }
-        if (each.sentAfter >= 7.0) {  // seen by 6 s, and a second of use counted after that
-            EXPECT_GE(each.cpu, 40.0) << listed(answers);
+        // Both seen by 6 s: a second of the use of each counted after that, and two seconds at 8 s.
+        if (each.sentAfter >= 7.0) {
+            EXPECT_GE(each.cpu, 80.0) << listed(answers);
+        }
+        if (each.sentAfter >= 8.0) {
+            EXPECT_GE(each.cpu, 150.0) << listed(answers);
         }
     }
 }

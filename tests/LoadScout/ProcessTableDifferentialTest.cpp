@@ -27,6 +27,7 @@
 
 #include "LoadScout/CPUWindow.h"
 #include "LoadScout/PipelineScout.h"
+#include "LoadScout/ProcessCPUClock.h"
 #include "LoadScout/ProcessTable.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
 
@@ -260,7 +261,8 @@ class ProcessTableDifferentialTest : public testing::Test {
     std::vector<pid_t> started;
     SpawnedChildProcess children{std::chrono::seconds(10)};
     PipelineScout pipeline{children};
-    ProcessTable table;
+    ProcessCPUClock runClock;
+    ProcessTable table{runClock};
     std::size_t busyMembers = 0;  // those that use CPU while the figure is compared
 };
 

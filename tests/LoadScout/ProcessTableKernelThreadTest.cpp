@@ -10,6 +10,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A /proc made of files has no processes behind it: nothing is known of their running, so each look reads
+// the line.
+class UnknownRunClock final : public RunClock {
+  public:
+    std::optional<std::uint64_t> ranNanoseconds(pid_t) override { return std::nullopt; }
+};
+
 // How many processes the read found, and that each has the times of the stat line.
 std::size_t matched(ProcessTable& table, MonotonicInstant at) {
     auto times = table.claudeTimes(at);
@@ -45,10 +52,11 @@ class KernelThreads : public testing::Test {
     static constexpr const char* kernelFlags = "2129984";  // PF_KTHREAD among them
     static constexpr const char* userFlags = "4194304";
     TempDir proc;
+    UnknownRunClock runClock;
 };
 
 TEST_F(KernelThreads, ALineIsReadByNameOnlyOnceItsThreadIsNoLongerKthreaddsChild) {
-    ProcessTable table(proc.path.string());
+    ProcessTable table(runClock, proc.path.string());
     MonotonicInstant start{};
     EXPECT_EQ(matched(table, start), 1u);
     EXPECT_EQ(matched(table, start + 3s), 1u);  // the process alone, also when its line is read again
@@ -59,9 +67,9 @@ TEST_F(KernelThreads, ALineIsReadByNameOnlyOnceItsThreadIsNoLongerKthreaddsChild
 }
 
 TEST_F(KernelThreads, InAPidNamespaceWithoutKthreaddEveryNameIsRead) {
-    EXPECT_EQ(matched(*std::make_unique<ProcessTable>(proc.path.string()), {}), 1u);
+    EXPECT_EQ(matched(*std::make_unique<ProcessTable>(runClock, proc.path.string()), {}), 1u);
     process("2", "init", std::string("/sbin/init\0", 11), userFlags);
-    ProcessTable table(proc.path.string());
+    ProcessTable table(runClock, proc.path.string());
     EXPECT_EQ(matched(table, {}), 2u);
 }
 

@@ -9,6 +9,7 @@
 //   MEMBER_THREAD   starts a second thread, which sleeps, after so many ms
 //   MEMBER_RETITLE  "ms:text": writes text over its first argument after so many ms, as a process that
 //                   sets its title does (no longer than the argument)
+//   MEMBER_WORKER   1: the work and the retitling run on a second thread while the main one sleeps
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -136,5 +137,14 @@ int main(int, char** argv) {
         retitle = Retitle{Clock::now() + std::chrono::milliseconds(std::strtol(value, nullptr, 10)), argv[0],
                           colon == std::string::npos ? std::string() : text.substr(colon + 1)};
     }
-    keepBusy(number("MEMBER_LOAD"), std::chrono::milliseconds(period > 0 ? period : 20), retitle);
+    auto cycle = std::chrono::milliseconds(period > 0 ? period : 20);
+    if (number("MEMBER_WORKER") == 1) {
+        std::thread([load = number("MEMBER_LOAD"), cycle, retitle] {
+            keepBusy(load, cycle, retitle);
+        }).detach();
+        for (;;) {
+            ::pause();
+        }
+    }
+    keepBusy(number("MEMBER_LOAD"), cycle, retitle);
 }
