@@ -114,11 +114,13 @@ with tempfile.TemporaryDirectory() as home:
         planner.wait()
     # The last segment is cut where the stream ends, by the clock: the plan is the rest. A tool run ends when
     # its bash does, a little late by the clock, which may push the cut one segment on.
-    again = [[re.sub(r" in \d+: .*", "", t) for _, t in phases(plans[name]) if not t.startswith("session")][:-2]
-             for name in ("a", "b", "c")]
+    played = [[re.sub(r" in \d+: .*", "", t) for _, t in phases(plans[name]) if not t.startswith("session")]
+              for name in ("a", "b", "c")]
+    again = [segments[:-2] for segments in played]
     same = min(len(again[0]), len(again[1])) - 1
+    # The tool run may be among the segments the cut takes: on a loaded machine its bash ends late.
     planned = (same >= 4 and again[0][:same] == again[1][:same] and again[0][:same] != again[2][:same]
-               and any(t.startswith("tool") for t in again[2]))
+               and any(t.startswith("tool") for t in played[2]))
     check(planned, f"seed 9 plays the same {same} segments twice, seed 10 others with a tool run"
           + ("" if planned else f": {again}"))
 
