@@ -102,8 +102,10 @@ bool WaylandClient::compositorIsGone() {
     if (connected && wl_display_roundtrip(display) >= 0) {
         return false;
     }
-    connected = false;
-    if (!lossReported) {
+    // Found out by a round trip rather than by the socket: those who wait for the end are told all the same.
+    if (connected) {
+        lose();
+    } else if (!lossReported) {
         lossReported = true;
         console.print(lossLine);
     }
