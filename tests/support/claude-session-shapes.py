@@ -72,7 +72,7 @@ with tempfile.TemporaryDirectory() as home:
     log = f"{home}/shapes.log"
     session = start(home, log, "--seed", "3", "--duty", "10-10", "--bursts", "2.5-2.5", "--gaps", "0.6-0.6",
                     "--tools", "0", "--script", "idle 4; burst 4 20; stream 6; tool 3 50; quit")
-    main, tool, tool_line, comm = [], [], "", ""
+    main, tool, tool_line, tool_comm, comm = [], [], "", "", ""
     while session.poll() is None:
         now = time.time()
         comm = comm or open(f"/proc/{session.pid}/comm").read().strip()
@@ -83,8 +83,14 @@ with tempfile.TemporaryDirectory() as home:
             used = cpu_seconds(child)
             if used is not None:
                 tool.append((now, used))
-                tool_line = tool_line or open(f"/proc/{child}/cmdline", "rb").read().replace(b"\0", b" ").decode()
-                tool_comm = open(f"/proc/{child}/comm").read().strip()
+                # A child seen between its fork and its exec still bears the session's name and line.
+                try:
+                    if open(f"/proc/{child}/comm").read().strip() == "bash":
+                        tool_comm = "bash"
+                        line = open(f"/proc/{child}/cmdline", "rb").read().replace(b"\0", b" ").decode()
+                        tool_line = tool_line or line
+                except OSError:
+                    pass
         time.sleep(0.05)
     check(session.returncode == 0, f"quit ends the session with 0 ({session.returncode})")
     check(comm == "claude", f"the process is named claude ({comm})")
