@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "LoadScout/ClaudeTimes.h"
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // Claude's CPU use over the last few seconds, from reads of the matching processes' CPU time: what the
 // processes used between two reads is put down to that stretch, evenly, and the answer is the average over

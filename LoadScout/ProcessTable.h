@@ -13,7 +13,7 @@
 #include "LoadScout/ProcStat.h"
 #include "LoadScout/RunClock.h"
 #include "LoadScout/UserNames.h"
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // Reads the process table from /proc without starting a process: the CPU times of the processes whose
 // `ps aux` line names claude or anthropic (the lines `grep -E '[c]laude|[a]nthropic'` keeps), and what

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // The time the measuring thread reads and waits on between two reads of the process table.
 class SampleClock {

@@ -12,9 +12,9 @@
 
 #include "LoadScout/DepartedSenders.h"
 #include "LoadScout/ReplyQueue.h"
-#include "LoadScout/SerialQueue.h"
+#include "base/SerialQueue.h"
+#include "base/Time.h"
 #include "interface/ProcessMonitorProtocol.h"
-#include "platform/Time.h"
 
 // Serves ProcessMonitorProtocol on the bus. Measurements run one at a time on a thread of their own, and
 // each takes the oldest waiting request of every client at once: a client with a long queue gets one

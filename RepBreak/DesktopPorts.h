@@ -9,36 +9,36 @@
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/history/sqlite/HistoryDatabase.h"
 #include "RepBreak/history/sqlite/SQLiteHistoryStore.h"
-#include "RepBreak/panel/views/FloatingPanelFactory.h"
 #include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/AutostartEntry.h"
 #include "RepBreak/shell/QuietMonitor.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "RepBreak/shell/views/QtTrainerViewFactory.h"
 #include "RepBreak/shell/views/RepBreakApp.h"
+#include "RepBreak/widgets/SightGate.h"
 #include "RepBreak/widgets/Symbols.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
+#include "base/Lazy.h"
 #include "interface/ProcessMonitorNames.h"
-#include "platform/Lazy.h"
 #include "platform/linux/alerts/QtAlerts.h"
 #include "platform/linux/application/QtApplication.h"
 #include "platform/linux/bundle/QtBundle.h"
+#include "platform/linux/common/dbus/SessionBusLink.h"
+#include "platform/linux/compositor/XRenderLayerCompositor.h"
 #include "platform/linux/console/CondensedConsole.h"
 #include "platform/linux/console/StdoutConsole.h"
-#include "platform/linux/dbus/DBusServiceConnector.h"
-#include "platform/linux/dbus/SessionBusLink.h"
+#include "platform/linux/mainloop/QtMainLoop.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
+#include "platform/linux/panelwindow/PanelWindowChooser.h"
 #include "platform/linux/presence/DesktopScreenPresence.h"
-#include "platform/linux/qt/QtMainLoop.h"
 #include "platform/linux/quiet/DesktopDoNotDisturb.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/linux/screens/QtScreens.h"
+#include "platform/linux/service/DBusServiceConnector.h"
 #include "platform/linux/session/DesktopSession.h"
 #include "platform/linux/settings/QtSettings.h"
 #include "platform/linux/time/QtShortTimeFormatter.h"
 #include "platform/linux/tray/QtStatusBar.h"
-#include "platform/linux/x11/X11ActiveWindow.h"
-#include "platform/linux/xrender/XRenderLayerCompositor.h"
 
 // The real ports of this desktop, for the composition root. The members are made in the order they need
 // each other and go in the reverse order, after the application that uses them.
@@ -72,7 +72,7 @@ struct DesktopPorts {
                 .random = random,
                 .history = history.get(),
                 .quiet = quiet,
-                .activeWindow = &activeWindow};
+                .activeWindow = &desktop->activeWindow()};
     }
 
     StdoutConsole stdoutConsole;
@@ -86,13 +86,12 @@ struct DesktopPorts {
     DesktopSession::Environment session = ownSession();
     QtAlerts alerts;
     std::unique_ptr<DesktopSession> desktop = DesktopSession::choose(session, console, alerts);
-    X11ActiveWindow activeWindow{session.display};
     DesktopDoNotDisturb doNotDisturb;
     std::shared_ptr<QuietMonitor> quiet =
         std::make_shared<QuietMonitor>(QuietMonitor::Ports{.mainLoop = mainLoop,
                                                            .console = console,
                                                            .doNotDisturb = doNotDisturb,
-                                                           .activeWindow = activeWindow});
+                                                           .activeWindow = desktop->activeWindow()});
 
     DBusServiceConnector connector;
     std::string serviceName = bundleIdentifier + ProcessMonitorNames::serviceSuffix;
@@ -127,7 +126,7 @@ struct DesktopPorts {
                                        .journal = history.get(),
                                        .compositor = &compositor}};
     DesktopScreenPresence presence;
-    FloatingPanelFactory panelWindows{desktop->wayland(), &presence};
+    PanelWindowChooser panelWindows{desktop->wayland(), SightGate::gating(presence)};
     QtScreens screens;
     QtStatusBar statusBar{
         [this](const std::string& name) { return RepBreakApp::iconForSymbol(symbols, name); }};

@@ -21,13 +21,13 @@
 #include "RepBreak/shell/CommandLine.h"
 #include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/ShownTextTranslator.h"
-#include "platform/LocalTime.h"
+#include "base/LocalTime.h"
 #include "platform/linux/bundle/QtBundle.h"
-#include "platform/linux/dbus/ApplicationBus.h"
-#include "platform/linux/dbus/InstanceHandOver.h"
-#include "platform/linux/qt/PaintThreads.h"
+#include "platform/linux/common/qt/PaintThreads.h"
+#include "platform/linux/common/wayland/WaylandClient.h"
+#include "platform/linux/instance/ApplicationBus.h"
+#include "platform/linux/instance/InstanceHandOver.h"
 #include "platform/linux/session/DesktopSession.h"
-#include "platform/linux/wayland/WaylandClient.h"
 
 namespace {
 

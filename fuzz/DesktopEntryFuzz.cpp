@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/xdg/DesktopEntry.h"
-#include "platform/linux/xdg/MessagesLocale.h"
-#include "platform/linux/xdg/SafeText.h"
+#include "platform/linux/common/xdg/DesktopEntry.h"
+#include "platform/linux/common/xdg/MessagesLocale.h"
+#include "platform/linux/common/xdg/SafeText.h"
 
 namespace {
 

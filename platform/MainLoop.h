@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Time.h"
+#include "base/Time.h"
 #include "platform/Timer.h"
 
 // The application's main queue and run-loop timers. Everything the application does runs on the thread

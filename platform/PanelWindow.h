@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // A borderless window that floats above ordinary windows and never takes focus. Its alpha can be set at
 // once or faded; a new fade or setAlpha replaces a running fade, whose completion then never runs.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Published.h"
+#include "base/Published.h"
 
 // Whether anybody can see what the application draws, so that animations nobody sees stop.
 class ScreenPresence {

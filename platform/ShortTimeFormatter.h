@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // Times of day the way the user's locale writes them in short form: "3:45 PM", "15:45".
 class ShortTimeFormatter {

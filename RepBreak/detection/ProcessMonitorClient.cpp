@@ -1,6 +1,6 @@
 #include "RepBreak/detection/ProcessMonitorClient.h"
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 std::shared_ptr<ProcessMonitorClient> ProcessMonitorClient::create(Ports ports, std::string serviceName) {
     std::shared_ptr<ProcessMonitorClient> client(new ProcessMonitorClient(ports, std::move(serviceName)));

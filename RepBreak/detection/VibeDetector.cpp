@@ -1,9 +1,9 @@
 #include "RepBreak/detection/VibeDetector.h"
 
-#include "platform/LocalTime.h"
-#include "platform/NumberText.h"
-#include "platform/Repeated.h"
-#include "platform/WeakCallback.h"
+#include "base/LocalTime.h"
+#include "base/NumberText.h"
+#include "base/Repeated.h"
+#include "base/WeakCallback.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeState.h"
+#include "base/Lazy.h"
+#include "base/Published.h"
 #include "platform/Console.h"
 #include "platform/InputMonitors.h"
-#include "platform/Lazy.h"
 #include "platform/MainLoop.h"
-#include "platform/Published.h"
 #include "platform/Timer.h"
 #include "platform/Workspace.h"
 

@@ -1,6 +1,6 @@
 #include "RepBreak/detection/VibeState.h"
 
-#include "platform/NumberText.h"
+#include "base/NumberText.h"
 
 std::string VibeState::describe() const {
     if (auto in = as<InAIApp>()) {

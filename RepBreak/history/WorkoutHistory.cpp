@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/LocalTime.h"
-#include "platform/WeakCallback.h"
+#include "base/LocalTime.h"
+#include "base/WeakCallback.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "RepBreak/history/HistorySummary.h"
 #include "RepBreak/history/WorkoutHistoryStore.h"
 #include "RepBreak/workout/WorkoutJournal.h"
+#include "base/Published.h"
 #include "platform/Console.h"
 #include "platform/MainLoop.h"
-#include "platform/Published.h"
 #include "platform/Timer.h"
 
 // Records how each workout ends and keeps the summary the settings window and the tray show.

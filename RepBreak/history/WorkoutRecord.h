@@ -5,7 +5,7 @@
 #include <string>
 
 #include "RepBreak/history/WorkoutOutcome.h"
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // One line of the workout history.
 struct WorkoutRecord {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "RepBreak/panel/PanelPlacement.h"
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 namespace {
 constexpr Seconds fadeDuration{0.3};

@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include "base/Published.h"
 #include "platform/ActiveWindow.h"
 #include "platform/Console.h"
 #include "platform/PanelContent.h"
 #include "platform/PanelWindow.h"
 #include "platform/PanelWindowFactory.h"
-#include "platform/Published.h"
 #include "platform/Screens.h"
 
 // Owns the trainer panel and decides whether an automatic hide is allowed: not while the user pinned the

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Published.h"
-#include "platform/Time.h"
+#include "base/Published.h"
+#include "base/Time.h"
 
 class AccessibilityTrust;
 class ActiveWindow;

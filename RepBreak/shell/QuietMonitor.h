@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "base/Published.h"
 #include "platform/ActiveWindow.h"
 #include "platform/Console.h"
 #include "platform/DoNotDisturb.h"
 #include "platform/MainLoop.h"
-#include "platform/Published.h"
 #include "platform/Timer.h"
 
 // Whether the user must not be interrupted: the desktop's Do Not Disturb is on, or a fullscreen window

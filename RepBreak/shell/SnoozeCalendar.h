@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/Time.h"
+#include "base/Time.h"
 
 // Calendar arithmetic in the process's time zone for the snooze.
 namespace SnoozeCalendar {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "base/Time.h"
 #include "platform/Settings.h"
-#include "platform/Time.h"
 
 // The end of the current snooze, kept in the settings so that a restart within the snooze keeps it.
 class SnoozeStore {

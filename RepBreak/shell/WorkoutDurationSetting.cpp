@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/NumberText.h"
+#include "base/NumberText.h"
 
 double WorkoutDurationSetting::usable(double seconds) {
     return std::isnan(seconds) ? defaultValue : std::clamp(seconds, minimum, maximum);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/linux/qt/PaintThreads.h"
+#include "platform/linux/common/qt/PaintThreads.h"
 
 namespace {
 

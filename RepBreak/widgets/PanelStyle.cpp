@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/linux/qt/TimingCurves.h"
+#include "platform/linux/common/qt/TimingCurves.h"
 
 namespace PanelStyle {
 

@@ -15,6 +15,10 @@ SightGate::SightGate(QWidget& window, ScreenPresence& presence)
     update();
 }
 
+std::function<void(QWidget& window)> SightGate::gating(ScreenPresence& presence) {
+    return [&presence](QWidget& window) { new SightGate(window, presence); };
+}
+
 SightGate* SightGate::of(const QWidget& widget) {
     // Without a meta-object of its own, qobject_cast (and findChild) would take any QObject for a gate.
     for (QObject* child : widget.window()->children()) {

@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
-#include "platform/Published.h"
+#include "base/Published.h"
 #include "platform/ScreenPresence.h"
 
 class FrameTimer;
@@ -15,6 +16,8 @@ class FrameTimer;
 class SightGate final : public QObject {
   public:
     SightGate(QWidget& window, ScreenPresence& presence);
+    //! Puts a gate on each window it is given.
+    static std::function<void(QWidget& window)> gating(ScreenPresence& presence);
 
     //! The gate of the widget's window; none when it has none.
     static SightGate* of(const QWidget& widget);

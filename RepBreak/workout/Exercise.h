@@ -4,7 +4,7 @@
 #include <string>
 
 #include "RepBreak/workout/ExerciseCategory.h"
-#include "platform/Uuid.h"
+#include "base/Uuid.h"
 
 // One desk exercise. Identity is the id alone.
 struct Exercise {

@@ -1,6 +1,6 @@
 #include "RepBreak/workout/WorkoutViewModel.h"
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 std::shared_ptr<WorkoutViewModel> WorkoutViewModel::create(Ports ports) {
     return std::shared_ptr<WorkoutViewModel>(new WorkoutViewModel(ports));

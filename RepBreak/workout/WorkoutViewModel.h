@@ -7,9 +7,9 @@
 #include "RepBreak/workout/Exercise.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "RepBreak/workout/WorkoutJournal.h"
+#include "base/Published.h"
 #include "platform/Console.h"
 #include "platform/MainLoop.h"
-#include "platform/Published.h"
 #include "platform/Timer.h"
 
 // Runs one micro-workout: the exercise on show, its once-a-second countdown, shuffling and skipping, and

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
-#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/frontapp/x11/X11Workspace.h"
 #include "platform/testing/RecordingConsole.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDesktop.h"

@@ -24,8 +24,8 @@
 #include "LoadScout/PipelineScout.h"
 #include "bench/loadscout/IdleProcesses.h"
 #include "interface/ProcessMonitorNames.h"
-#include "platform/linux/dbus/DBusServiceConnector.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
+#include "platform/linux/service/DBusServiceConnector.h"
 #include "tests/support/PrivateSessionBus.h"
 
 namespace {

@@ -22,16 +22,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "RepBreak/panel/views/FloatingPanelFactory.h"
 #include "RepBreak/panel/views/TrainerVibeView.h"
-#include "RepBreak/panel/views/WidgetPanelContent.h"
+#include "RepBreak/widgets/SightGate.h"
 #include "RepBreak/widgets/Symbols.h"
 #include "RepBreak/workout/views/WorkoutView.h"
-#include "platform/linux/panelwindow/FloatingPanel.h"
+#include "platform/linux/common/qt/PaintThreads.h"
+#include "platform/linux/common/qt/WidgetPanelContent.h"
+#include "platform/linux/compositor/XRenderLayerCompositor.h"
+#include "platform/linux/panelwindow/PanelWindowChooser.h"
+#include "platform/linux/panelwindow/x11/FloatingPanel.h"
 #include "platform/linux/presence/DesktopScreenPresence.h"
-#include "platform/linux/qt/PaintThreads.h"
 #include "platform/linux/random/SystemRandomSource.h"
-#include "platform/linux/xrender/XRenderLayerCompositor.h"
 #include "tests/support/DetectorHarness.h"
 
 namespace {
@@ -113,7 +114,7 @@ struct Bench {
     Symbols symbols{harness.console};
     XRenderLayerCompositor compositor;
     DesktopScreenPresence presence;
-    FloatingPanelFactory factory{nullptr, &presence};
+    PanelWindowChooser factory{nullptr, SightGate::gating(presence)};
     TrainerVibeView* view = nullptr;
     std::unique_ptr<PanelWindow> window;
     FloatingPanel* panel = nullptr;

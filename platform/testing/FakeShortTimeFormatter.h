@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/LocalTime.h"
+#include "base/LocalTime.h"
 #include "platform/ShortTimeFormatter.h"
 
 // A 24-hour locale: "08:59".

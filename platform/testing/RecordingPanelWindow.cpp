@@ -1,6 +1,6 @@
 #include "platform/testing/RecordingPanelWindow.h"
 
-#include "platform/NumberText.h"
+#include "base/NumberText.h"
 
 void RecordingPanelWindow::setFrameOrigin(int newX, int newY) {
     x = newX;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "interface/ProcessMonitorNames.h"
-#include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/linux/service/DBusServiceConnector.h"
 #include "tests/LoadScout/BusFlood.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtEventWait.h"

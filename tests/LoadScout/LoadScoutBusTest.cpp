@@ -21,8 +21,8 @@
 
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "interface/ProcessMonitorNames.h"
-#include "platform/linux/dbus/DBusServiceConnector.h"
-#include "platform/linux/qt/QtMainLoop.h"
+#include "platform/linux/mainloop/QtMainLoop.h"
+#include "platform/linux/service/DBusServiceConnector.h"
 #include "platform/testing/RecordingConsole.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtEventWait.h"

@@ -16,7 +16,7 @@
 
 #include "LoadScout/ServiceDelegate.h"
 #include "interface/ProcessMonitorNames.h"
-#include "platform/linux/dbus/DBusServiceConnector.h"
+#include "platform/linux/service/DBusServiceConnector.h"
 #include "tests/support/PrivateSessionBus.h"
 
 namespace {

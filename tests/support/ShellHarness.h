@@ -10,7 +10,7 @@
 #include "RepBreak/panel/FloatingPanelController.h"
 #include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
-#include "platform/Lazy.h"
+#include "base/Lazy.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeActiveWindow.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
-#include "platform/linux/gnome/GnomeShellExtension.h"
+#include "platform/linux/frontapp/gnome/GnomeShellExtension.h"
 #include "tests/wayland/DetectorOnWayland.h"
 #include "tests/wayland/GnomeSession.h"
 

@@ -10,8 +10,8 @@
 
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
-#include "platform/Lazy.h"
-#include "platform/linux/qt/QtMainLoop.h"
+#include "base/Lazy.h"
+#include "platform/linux/mainloop/QtMainLoop.h"
 #include "platform/linux/session/DesktopSession.h"
 #include "platform/testing/FakeAlerts.h"
 #include "platform/testing/FakeServiceConnector.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <sqlite3.h>
 
-#include "platform/FileKind.h"
+#include "base/FileKind.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "RepBreak/history/sqlite/HistoryDatabase.h"
-#include "platform/LocalTime.h"
+#include "base/LocalTime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "RepBreak/history/HistorySummary.h"
-#include "platform/Published.h"
+#include "base/Published.h"
 
 // The workout history in the settings window: today's count, the streak, and a bar chart of the last
 // days (completed against declined) in the panel's colours.

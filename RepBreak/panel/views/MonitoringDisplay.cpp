@@ -16,7 +16,7 @@
 #include "RepBreak/widgets/PanelStyle.h"
 #include "RepBreak/widgets/PanelText.h"
 #include "RepBreak/widgets/Symbols.h"
-#include "platform/NumberText.h"
+#include "base/NumberText.h"
 
 namespace {
 

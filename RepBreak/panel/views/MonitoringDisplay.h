@@ -12,7 +12,7 @@
 
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/panel/views/TrainerOrb.h"
-#include "platform/Published.h"
+#include "base/Published.h"
 
 class ActionButton;
 class PanelText;

@@ -8,7 +8,7 @@
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelStyle.h"
 #include "RepBreak/widgets/Symbols.h"
-#include "platform/linux/qt/PaintThreads.h"
+#include "platform/linux/common/qt/PaintThreads.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "RepBreak/widgets/FramePicture.h"
 #include "RepBreak/workout/ExerciseCatalogue.h"
 #include "RepBreak/workout/WorkoutJournal.h"
+#include "base/Published.h"
 #include "platform/Console.h"
 #include "platform/LayerCompositor.h"
 #include "platform/MainLoop.h"
-#include "platform/Published.h"
 
 class MonitoringDisplay;
 class Symbols;

@@ -1,6 +1,6 @@
 #include "RepBreak/shell/views/QtTrainerViewFactory.h"
 
-#include "RepBreak/panel/views/WidgetPanelContent.h"
+#include "platform/linux/common/qt/WidgetPanelContent.h"
 
 std::unique_ptr<PanelContent> QtTrainerViewFactory::makeTrainerView(std::shared_ptr<VibeDetector> detector,
                                                                     Callbacks callbacks) {

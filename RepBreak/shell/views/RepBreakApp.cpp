@@ -10,7 +10,7 @@
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "RepBreak/shell/views/SettingsView.h"
 #include "RepBreak/widgets/Symbols.h"
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 RepBreakApp::RepBreakApp(AppDelegate::Ports ports, WorkoutDurationSetting& setting, AutostartEntry* autostart)
     : setting(setting),

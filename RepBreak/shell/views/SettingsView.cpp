@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "platform/NumberText.h"
+#include "base/NumberText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "RepBreak/widgets/FramePicture.h"
 #include "RepBreak/workout/WorkoutViewModel.h"
-#include "platform/Published.h"
+#include "base/Published.h"
 
 class ActionButton;
 class PaintedButton;

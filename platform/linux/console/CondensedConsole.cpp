@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 namespace {
 

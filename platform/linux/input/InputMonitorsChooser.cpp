@@ -1,8 +1,8 @@
 #include "platform/linux/input/InputMonitorsChooser.h"
 
-#include "platform/linux/evdev/EvdevInputMonitors.h"
 #include "platform/linux/input/UnavailableInputMonitors.h"
-#include "platform/linux/x11/X11InputMonitors.h"
+#include "platform/linux/input/evdev/EvdevInputMonitors.h"
+#include "platform/linux/input/xinput2/X11InputMonitors.h"
 
 std::unique_ptr<InputMonitors> InputMonitorsChooser::choose(const std::optional<std::string>& displayName,
                                                             const std::filesystem::path& devices,

@@ -1,7 +1,7 @@
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 
-#include "platform/linux/evdev/EvdevInputMonitors.h"
-#include "platform/linux/x11/X11InputMonitors.h"
+#include "platform/linux/input/evdev/EvdevInputMonitors.h"
+#include "platform/linux/input/xinput2/X11InputMonitors.h"
 
 LinuxAccessibilityTrust::LinuxAccessibilityTrust(std::optional<std::string> displayName,
                                                  std::filesystem::path devices, bool reportsIdleness)

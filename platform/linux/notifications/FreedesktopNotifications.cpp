@@ -7,7 +7,7 @@
 #include <QVariantMap>
 #include <canberra.h>
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 #include "platform/linux/notifications/NotificationSignalRelay.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Notifications.h"
-#include "platform/linux/dbus/SessionBusLink.h"
+#include "platform/linux/common/dbus/SessionBusLink.h"
 
 struct ca_context;
 class NotificationSignalRelay;

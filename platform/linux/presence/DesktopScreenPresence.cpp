@@ -10,7 +10,7 @@
 #include <xcb/dpms.h>
 #include <xcb/screensaver.h>
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 namespace {
 

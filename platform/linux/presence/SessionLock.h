@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "platform/Published.h"
-#include "platform/linux/dbus/SessionBusLink.h"
+#include "base/Published.h"
+#include "platform/linux/common/dbus/SessionBusLink.h"
 #include "platform/linux/presence/SignalRelay.h"
 
 class QDBusPendingCall;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <gio/gio.h>
 
-#include "platform/WeakCallback.h"
+#include "base/WeakCallback.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/DoNotDisturb.h"
-#include "platform/linux/dbus/SessionBusLink.h"
+#include "platform/linux/common/dbus/SessionBusLink.h"
 
 typedef struct _GSettings GSettings;
 class QDBusPendingCall;

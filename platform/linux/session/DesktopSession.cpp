@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <cstdlib>
 
+#include "platform/linux/frontapp/x11/X11Workspace.h"
 #include "platform/linux/input/InputMonitorsChooser.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 #include "platform/linux/session/WaylandDesktopSession.h"
-#include "platform/linux/x11/X11Workspace.h"
 
 namespace {
 
@@ -71,6 +71,18 @@ std::unique_ptr<DesktopSession> DesktopSession::choose(const Environment& enviro
     if (!session) {
         session = std::make_unique<X11DesktopSession>(environment, console);
     }
+    session->chooseActiveWindow(environment, console);
     console.print("🔧 [Rep-Break] Desktop backend: " + session->backendName);
     return session;
+}
+
+void DesktopSession::chooseActiveWindow(const Environment& environment, Console& console) {
+    // An X workspace reads the active window already; elsewhere XWayland's windows are the ones that can
+    // say they are fullscreen.
+    if (auto* x11 = dynamic_cast<X11Workspace*>(workspacePart.get())) {
+        activePart = x11;
+        return;
+    }
+    ownActiveWindow = X11Workspace::activeWindowReader(environment.display, console);
+    activePart = ownActiveWindow.get();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AccessibilityTrust.h"
+#include "platform/ActiveWindow.h"
 #include "platform/Alerts.h"
 #include "platform/Console.h"
 #include "platform/InputMonitors.h"
@@ -39,6 +40,8 @@ class DesktopSession {
     virtual ~DesktopSession() = default;
 
     Workspace& workspace() { return *workspacePart; }
+    //! The window the user works in, as X (or XWayland) tells it.
+    ActiveWindow& activeWindow() { return *activePart; }
     InputMonitors& inputMonitors() { return *inputPart; }
     AccessibilityTrust& accessibilityTrust() { return *trustPart; }
     const std::string& backend() const { return backendName; }
@@ -60,4 +63,10 @@ class DesktopSession {
     std::unique_ptr<Workspace> workspacePart;
     std::unique_ptr<InputMonitors> inputPart;
     std::unique_ptr<AccessibilityTrust> trustPart;
+
+  private:
+    void chooseActiveWindow(const Environment& environment, Console& console);
+
+    ActiveWindow* activePart = nullptr;
+    std::unique_ptr<ActiveWindow> ownActiveWindow;
 };

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/evdev/EvdevInputMonitors.h"
-#include "platform/linux/gnome/GnomeShellExtension.h"
-#include "platform/linux/gnome/GnomeShellWorkspace.h"
+#include "platform/linux/frontapp/gnome/GnomeShellExtension.h"
+#include "platform/linux/frontapp/gnome/GnomeShellWorkspace.h"
+#include "platform/linux/frontapp/kwin/KWinWorkspace.h"
+#include "platform/linux/frontapp/wlroots/WlrootsWorkspace.h"
+#include "platform/linux/frontapp/x11/X11Workspace.h"
 #include "platform/linux/input/LinuxAccessibilityTrust.h"
 #include "platform/linux/input/UnavailableInputMonitors.h"
-#include "platform/linux/kde/KWinWorkspace.h"
-#include "platform/linux/wayland/WlrootsWorkspace.h"
-#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/input/evdev/EvdevInputMonitors.h"
 
 namespace {
 

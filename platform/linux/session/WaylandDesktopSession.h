@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/Alerts.h"
-#include "platform/linux/gnome/MutterIdleMonitor.h"
-#include "platform/linux/input/IdleInputMonitors.h"
+#include "platform/linux/common/wayland/WaylandClient.h"
+#include "platform/linux/input/idle/IdleInputMonitors.h"
+#include "platform/linux/input/idle/MutterIdleMonitor.h"
+#include "platform/linux/input/idle/WaylandIdleNotifier.h"
 #include "platform/linux/session/DesktopSession.h"
-#include "platform/linux/wayland/WaylandClient.h"
-#include "platform/linux/wayland/WaylandIdleNotifier.h"
 
 // A Wayland session: the front application from the compositor's own interface, input from its idle
 // notifications, readable evdev devices when it has none; never from XWayland, which sees only X clients.

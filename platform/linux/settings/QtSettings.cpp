@@ -3,7 +3,7 @@
 #include <QStandardPaths>
 #include <filesystem>
 
-#include "platform/FileKind.h"
+#include "base/FileKind.h"
 
 QtSettings::QtSettings(const QString& application, Console& console)
     : console(console),

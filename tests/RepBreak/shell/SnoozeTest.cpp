@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RepBreak/shell/SnoozeCalendar.h"
-#include "platform/LocalTime.h"
+#include "base/LocalTime.h"
 #include "tests/support/ShellHarness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
-#include "platform/Lazy.h"
+#include "base/Lazy.h"
 #include "platform/linux/console/CondensedConsole.h"
 #include "platform/testing/FakeInputMonitors.h"
 #include "platform/testing/FakeServiceConnector.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#include "platform/linux/dbus/SessionBusLink.h"
+#include "platform/linux/common/dbus/SessionBusLink.h"
 #include "platform/linux/notifications/FreedesktopNotifications.h"
 #include "platform/linux/quiet/DesktopDoNotDisturb.h"
 #include "tests/support/PrivateSessionBus.h"

@@ -15,16 +15,17 @@
 #include <memory>
 #include <xcb/xcb.h>
 
-#include "RepBreak/panel/views/FloatingPanelFactory.h"
 #include "RepBreak/panel/views/MonitoringDisplay.h"
 #include "RepBreak/panel/views/TrainerVibeView.h"
-#include "RepBreak/panel/views/WidgetPanelContent.h"
 #include "RepBreak/widgets/FrameTimer.h"
+#include "RepBreak/widgets/SightGate.h"
 #include "RepBreak/widgets/Symbols.h"
-#include "platform/linux/panelwindow/FloatingPanel.h"
+#include "platform/linux/common/qt/WidgetPanelContent.h"
+#include "platform/linux/compositor/XRenderLayerCompositor.h"
+#include "platform/linux/panelwindow/PanelWindowChooser.h"
+#include "platform/linux/panelwindow/x11/FloatingPanel.h"
 #include "platform/linux/presence/DesktopScreenPresence.h"
 #include "platform/linux/random/SystemRandomSource.h"
-#include "platform/linux/xrender/XRenderLayerCompositor.h"
 #include "tests/platform/linux/presence/BusPeer.h"
 #include "tests/support/DetectorHarness.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -197,7 +198,7 @@ struct Panel {
     }
 
     DesktopScreenPresence presence{sessionBusAddress, systemBusAddress};
-    FloatingPanelFactory factory{nullptr, &presence};
+    PanelWindowChooser factory{nullptr, SightGate::gating(presence)};
     DetectorHarness harness;
     SystemRandomSource random;
     ExerciseCatalogue catalogue{random};

@@ -1,0 +1,7 @@
+#include "platform/linux/service/DBusServiceConnector.h"
+
+#include "platform/linux/service/DBusServiceConnection.h"
+
+std::shared_ptr<ServiceConnection> DBusServiceConnector::connect(const std::string& serviceName) {
+    return std::make_shared<DBusServiceConnection>(serviceName);
+}
