@@ -1,12 +1,14 @@
 #include "base/SerialQueue.h"
 
-SerialQueue::SerialQueue() : worker([this] { runTasks(); }) {}
+SerialQueue::SerialQueue(AtEnd atEnd) : atEnd(atEnd), worker([this] { runTasks(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
         std::lock_guard lock(mutex);
         stopping = true;
-        tasks.clear();
+        if (atEnd == AtEnd::dropWaiting) {
+            tasks.clear();
+        }
     }
     wake.notify_one();
     worker.join();
@@ -26,7 +28,7 @@ void SerialQueue::runTasks() {
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return stopping || !tasks.empty(); });
-            if (stopping) {
+            if (tasks.empty()) {
                 return;
             }
             task = std::move(tasks.front());

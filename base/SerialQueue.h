@@ -11,10 +11,14 @@ class SerialQueue {
   public:
     using Task = std::function<void()>;
 
-    SerialQueue();
+    //! What the end of the queue does with the tasks that have not started: a request nobody waits for any
+    //! more is dropped, a write is finished.
+    enum class AtEnd { dropWaiting, finishWaiting };
+
+    explicit SerialQueue(AtEnd atEnd = AtEnd::dropWaiting);
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
-    //! Drops the tasks that have not started and waits for the one that runs.
+    //! Waits for the task that runs, and for the others with finishWaiting.
     ~SerialQueue();
 
     void post(Task task);
@@ -22,6 +26,7 @@ class SerialQueue {
   private:
     void runTasks();
 
+    AtEnd atEnd;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Task> tasks;

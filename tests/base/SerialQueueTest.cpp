@@ -1,3 +1,4 @@
+#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -43,6 +44,20 @@ TEST(SerialQueueTest, DestroyingWaitsForTheRunningTask) {
     release.set_value();
     destroyer.join();
     EXPECT_TRUE(firstFinished);
+}
+
+TEST(SerialQueueTest, AQueueThatFinishesRunsEveryTaskPostedBeforeItsEnd) {
+    int finished = 0;  // the worker's alone until the queue is gone
+    {
+        SerialQueue queue(SerialQueue::AtEnd::finishWaiting);
+        for (int i = 0; i < 100; ++i) {
+            queue.post([&finished] {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                ++finished;
+            });
+        }
+    }
+    EXPECT_EQ(finished, 100);
 }
 
 }  // namespace

@@ -23,40 +23,9 @@ bool makeParents(const std::string& file, std::string& error) {
 }  // namespace
 
 SQLiteHistoryStore::SQLiteHistoryStore(Ports ports, std::optional<std::string> path)
-    : ports(ports), path(std::move(path)), worker([this] { run(); }) {}
+    : ports(ports), path(std::move(path)) {}
 
-SQLiteHistoryStore::~SQLiteHistoryStore() {
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    wake.notify_one();
-    worker.join();
-}
-
-void SQLiteHistoryStore::enqueue(Job job) {
-    {
-        std::lock_guard lock(mutex);
-        jobs.push_back(std::move(job));
-    }
-    wake.notify_one();
-}
-
-void SQLiteHistoryStore::run() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-            if (jobs.empty()) {
-                return;
-            }
-            job = std::move(jobs.front());
-            jobs.pop_front();
-        }
-        job();
-    }
-}
+SQLiteHistoryStore::~SQLiteHistoryStore() = default;
 
 void SQLiteHistoryStore::fail(const std::string& reason) {
     if (failed) {
@@ -94,7 +63,7 @@ bool SQLiteHistoryStore::openOnWorker() {
 
 void SQLiteHistoryStore::open(Loaded loaded, Lost lost) {
     onLost = std::move(lost);
-    enqueue([this, loaded = std::move(loaded)] {
+    queue.post([this, loaded = std::move(loaded)] {
         std::optional<std::vector<HistoryDay>> days;
         std::string error;
         if (openOnWorker()) {
@@ -110,7 +79,7 @@ void SQLiteHistoryStore::open(Loaded loaded, Lost lost) {
 }
 
 void SQLiteHistoryStore::append(const WorkoutRecord& record, Written written) {
-    enqueue([this, record, written = std::move(written)] {
+    queue.post([this, record, written = std::move(written)] {
         std::string error;
         bool kept = !failed && database && database->insert(record, error);
         if (!failed && !kept) {

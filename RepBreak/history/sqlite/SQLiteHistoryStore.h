@@ -1,15 +1,12 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "RepBreak/history/WorkoutHistoryStore.h"
 #include "RepBreak/history/sqlite/HistoryDatabase.h"
+#include "base/SerialQueue.h"
 #include "platform/Console.h"
 #include "platform/MainLoop.h"
 
@@ -32,9 +29,6 @@ class SQLiteHistoryStore final : public WorkoutHistoryStore {
     void append(const WorkoutRecord& record, Written written) override;
 
   private:
-    using Job = std::function<void()>;
-    void enqueue(Job job);
-    void run();
     //! On the worker: the one log line and the end of all work.
     void fail(const std::string& reason);
     bool openOnWorker();
@@ -42,11 +36,7 @@ class SQLiteHistoryStore final : public WorkoutHistoryStore {
     Ports ports;
     std::optional<std::string> path;
     Lost onLost;
-    bool failed = false;                        // worker only
-    std::unique_ptr<HistoryDatabase> database;  // worker only
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    bool stopping = false;
-    std::thread worker;
+    bool failed = false;                                   // worker only
+    std::unique_ptr<HistoryDatabase> database;             // worker only
+    SerialQueue queue{SerialQueue::AtEnd::finishWaiting};  // last: its end finishes the writes first
 };
