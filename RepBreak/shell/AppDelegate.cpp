@@ -1,107 +1,41 @@
 #include "RepBreak/shell/AppDelegate.h"
 
-#include <algorithm>
-#include <array>
 #include <cassert>
-#include <cmath>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
-#include "RepBreak/shell/CommandLine.h"
+#include "RepBreak/shell/InputAccessCheck.h"
+#include "RepBreak/shell/LogBanner.h"
 #include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/shell/QuietMonitor.h"
-#include "RepBreak/shell/SnoozeCalendar.h"
-#include "RepBreak/shell/SnoozeStore.h"
+#include "RepBreak/shell/RemoteActions.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
+#include "RepBreak/shell/TrayToolTip.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "base/Lazy.h"
-#include "base/Repeated.h"
-#include "base/Uuid.h"
 #include "base/WeakCallback.h"
-#include "platform/AccessibilityTrust.h"
-#include "platform/ActiveWindow.h"
-#include "platform/Alerts.h"
 #include "platform/Application.h"
-#include "platform/Bundle.h"
 #include "platform/Console.h"
 #include "platform/InputMonitors.h"
 #include "platform/MainLoop.h"
 #include "platform/MenuItem.h"
 #include "platform/Notifications.h"
 #include "platform/PanelWindowFactory.h"
-#include "platform/Screens.h"
 #include "platform/Settings.h"
 #include "platform/ShortTimeFormatter.h"
 #include "platform/StatusBar.h"
 #include "platform/StatusItem.h"
-#include "platform/Timer.h"
-#include "platform/Workspace.h"
 
 namespace {
 
-constexpr std::string_view helpPage = "help/input-access.html";
 constexpr const char* activeSymbol = "dumbbell.fill";
 // The outline of the same symbol: the quieter icon while snoozed.
 constexpr const char* snoozedSymbol = "dumbbell";
-
-// "REP-BREAK" in six rows of block letters; '#' is a filled cell.
-constexpr std::array<std::string_view, 6> bannerArt{
-    "####  #####  ####        ####  ####  #####   ###   #   #",
-    "#   # #      #   #       #   # #   # #      #   #  #  # ",
-    "####  ####   ####   ###  ####  ####  ####   #####  ###  ",
-    "#  #  #      #           #   # #  #  #      #   #  #  # ",
-    "#   # #      #           #   # #   # #      #   #  #   #",
-    "#   # #####  #           ####  #   # #####  #   #  #   #",
-};
-
-constexpr int bannerWidth = 64;  // with the two border columns
-
-//! A banner row: the text centred in the box; `columns` is how wide the text shows on a terminal.
-std::string bannerRow(std::string_view text, int columns) {
-    int inner = bannerWidth - 2;
-    int left = (inner - columns) / 2;
-    return "║" + std::string(left, ' ') + std::string(text) + std::string(inner - columns - left, ' ') + "║";
-}
-
-std::string banner() {
-    std::vector<std::string> rows;
-    rows.push_back("╔" + repeated("═", bannerWidth - 2) + "╗");
-    rows.push_back(bannerRow("", 0));
-    for (std::string_view art : bannerArt) {
-        std::string row;
-        for (char cell : art) {
-            row += cell == '#' ? "█" : " ";
-        }
-        rows.push_back(bannerRow(row, static_cast<int>(art.size())));
-    }
-    rows.push_back(bannerRow("", 0));
-    // The emoji shows two columns wide.
-    std::string_view motto = "\U0001F3CB\uFE0F Developer Fitness for the Vibe Coding Era";
-    rows.push_back(bannerRow(motto, 2 + 1 + 41));
-    rows.push_back("╚" + repeated("═", bannerWidth - 2) + "╝");
-    std::string text = "\n";
-    for (auto& row : rows) {
-        text += row + "\n";
-    }
-    return text;
-}
-
-std::string workoutBox() {
-    auto row = [](std::string_view content) {
-        return "║" + std::string(content) + std::string(64 - content.size(), ' ') + "║\n";
-    };
-    return "\n\U0001F3CB\uFE0F " + repeated("═", 63) + "\n" +
-           row(std::string(20, ' ') + "TIME FOR A MICRO-WORKOUT!") + row("") +
-           row("   You've been waiting in an AI tool for a while.") + row("   Let's do a quick stretch!") +
-           "╚" + repeated("═", 63) + "\n";
-}
 
 }  // namespace
 
@@ -109,7 +43,22 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Ports ports) {
     return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(ports)));
 }
 
-AppDelegate::AppDelegate(Ports ports) : ports(std::move(ports)) {}
+AppDelegate::AppDelegate(Ports ports)
+    : ports(std::move(ports)),
+      snoozing(
+          {.mainLoop = this->ports.mainLoop, .settings = this->ports.settings}, [this] { snoozeStarted(); },
+          [this] { snoozeEnded(); }),
+      inputAccess({.console = this->ports.console,
+                   .accessibilityTrust = this->ports.accessibilityTrust,
+                   .alerts = this->ports.alerts,
+                   .bundle = this->ports.bundle,
+                   .workspace = this->ports.workspace,
+                   .application = this->ports.application}),
+      notifier({.console = this->ports.console,
+                .notifications = this->ports.notifications,
+                .bundle = this->ports.bundle,
+                .random = this->ports.random},
+               [this](const std::string& key) { notificationActionChosen(key); }) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -121,9 +70,17 @@ void AppDelegate::postToSelf(std::function<void(AppDelegate&)> task) {
     ports.mainLoop.post(whileAlive(weak_from_this(), std::move(task)));
 }
 
+void AppDelegate::withPanelLater(void (*action)(FloatingPanelController&)) {
+    postToSelf([action](AppDelegate& self) {
+        if (self.panel) {
+            action(*self.panel);
+        }
+    });
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     Console& console = ports.console;
-    console.print(banner());
+    console.print(LogBanner::launch());
     ports.application.setActivationPolicy(Application::ActivationPolicy::accessory);
     if (!checkAccessibilityPermissions()) {
         showAccessibilityAlert();
@@ -141,14 +98,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     detector->startMonitoring(0.5);
     console.print("✅ [Rep-Break] App initialized successfully");
     console.print("🎯 [Rep-Break] Monitoring: " + detector->targetApps.joined());
-    restoreSnooze();
+    snoozing.restore();
     startQuietWatch();
-}
-
-void AppDelegate::restoreSnooze() {
-    if (auto end = SnoozeStore(ports.settings).pending(ports.mainLoop.now())) {
-        snoozeUntil(*end);
-    }
 }
 
 void AppDelegate::startQuietWatch() {
@@ -159,16 +110,7 @@ void AppDelegate::startQuietWatch() {
         whileAlive(weak_from_this(), [](AppDelegate& self, const auto&) { self.quietChanged(); }));
     // Only a wait pops the panel up, and waits happen in an AI tool: outside one an idle desktop is not
     // woken for the check.
-    toolSubscription = detector->isInAITool.subscribe(whileAlive(weak_from_this(), &AppDelegate::watchQuiet));
-    watchQuiet(detector->isInAITool.get());
-}
-
-void AppDelegate::watchQuiet(bool watch) {
-    if (watch == quietWatched) {
-        return;
-    }
-    quietWatched = watch;
-    watch ? ports.quiet->start() : ports.quiet->stop();
+    ports.quiet->runWhile(detector->isInAITool);
 }
 
 void AppDelegate::quietChanged() {
@@ -181,7 +123,7 @@ void AppDelegate::quietChanged() {
         }
         return;
     }
-    if (snoozeEnd) {
+    if (snoozing.endTime()) {
         updateStatus("Snoozed until " + snoozeEndText());
     } else if (detector && detector->currentApp.get() && detector->isInAITool.get()) {
         updateStatus("In: " + *detector->currentApp.get());
@@ -198,9 +140,7 @@ void AppDelegate::applicationWillTerminate() {
     if (detector) {
         detector->stopMonitoring();
     }
-    if (snoozeTimer) {
-        snoozeTimer->invalidate();
-    }
+    snoozing.stopTimer();
     if (ports.quiet) {
         ports.quiet->stop();
     }
@@ -208,31 +148,11 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 bool AppDelegate::checkAccessibilityPermissions() {
-    bool trusted = ports.accessibilityTrust.isTrusted(true);
-    if (!trusted) {
-        ports.console.print("📥 App is waiting for user to toggle Accessibility switch");
-    }
-    return trusted;
+    return inputAccess.isTrusted();
 }
 
 void AppDelegate::showAccessibilityAlert() {
-    Alerts::Alert alert;
-    alert.style = Alerts::Style::warning;
-    alert.messageText = "Rep-Break Needs Accessibility Permissions";
-    alert.informativeText =
-        "Rep-Break monitors your keyboard activity to detect when you're waiting for AI tools.\n"
-        "\n"
-        "This desktop session lets Rep-Break see neither your typing nor when your input goes idle. "
-        "The help page explains how to grant input access on your desktop; start Rep-Break again "
-        "afterwards.";
-    alert.buttons = {"Open System Settings", "Quit"};
-    if (ports.alerts.runModal(alert) == Alerts::firstButtonReturn) {
-        // This desktop's counterpart of the privacy settings page: the bundle's page on input access.
-        if (auto url = ports.bundle.urlForResource(std::string(helpPage))) {
-            ports.workspace.openURL(*url);
-        }
-    }
-    ports.application.terminate();
+    inputAccess.explainAndQuit();
 }
 
 void AppDelegate::setupVibeDetector() {
@@ -296,11 +216,17 @@ void AppDelegate::setupMenuBar() {
 }
 
 void AppDelegate::installButton() {
-    item->setImage(snoozeEnd ? snoozedSymbol : activeSymbol, "Rep-Break");
     item->setActionHandler(whileAlive(weak_from_this(), &AppDelegate::perform));
     rebuildMenu();
     showHistoryInToolTip();
-    refreshToolTip();
+    showSnoozeInTray();
+}
+
+void AppDelegate::showSnoozeInTray() {
+    if (item && item->hasButton()) {
+        item->setImage(snoozing.endTime() ? snoozedSymbol : activeSymbol, "Rep-Break");
+        refreshToolTip();
+    }
 }
 
 void AppDelegate::showHistoryInToolTip() {
@@ -316,72 +242,33 @@ void AppDelegate::refreshToolTip() {
     if (!item) {
         return;
     }
-    // One line per part; each is translated on its own where it is shown.
-    std::vector<std::string> lines;
-    if (snoozeEnd) {
-        lines.push_back("Snoozed until " + snoozeEndText());
+    std::optional<std::string> snoozedUntil;
+    if (snoozing.endTime()) {
+        snoozedUntil = snoozeEndText();
     }
-    if (ports.history && ports.history->summary.get()) {
-        int count = ports.history->summary.get()->today;
-        lines.push_back(std::to_string(count) + (count == 1 ? " workout today" : " workouts today"));
-    }
-    std::string text;
-    for (const std::string& line : lines) {
-        text += (text.empty() ? "" : "\n") + line;
-    }
-    item->setToolTip(text.empty() ? "Rep-Break" : text);
+    item->setToolTip(
+        TrayToolTip::text(snoozedUntil, ports.history ? ports.history->summary.get() : std::nullopt));
 }
 
 void AppDelegate::setupNotifications() {
-    Console& console = ports.console;
-    if (!ports.bundle.identifier()) {
-        console.print("\u26A0\uFE0F [Rep-Break] Running without bundle - notifications disabled");
-        return;
+    if (notifier.setUp()) {
+        ports.notifications.setActionHandler(
+            whileAlive(weak_from_this(), &AppDelegate::notificationActionInvoked));
     }
-    ports.notifications.requestAuthorization(
-        Notifications::alert | Notifications::sound,
-        [&console](bool granted, const std::optional<std::string>& error) {
-            if (granted) {
-                console.print("🔔 [Rep-Break] Notification permission granted");
-            } else if (error) {
-                console.print("\u26A0\uFE0F [Rep-Break] Notification permission error: " + *error);
-            }
-        });
-    ports.notifications.setActionHandler(
-        whileAlive(weak_from_this(), &AppDelegate::notificationActionInvoked));
 }
 
 void AppDelegate::sendWorkoutNotification() {
-    Console& console = ports.console;
-    if (!ports.bundle.identifier()) {
-        console.print("🔔 [Rep-Break] Workout notification (notifications disabled in CLI mode)");
-        return;
-    }
-    Notifications::Content content;
-    content.title = "Rep-Break";
-    content.subtitle = "Time for a micro-workout!";
-    content.body = "You've been waiting on AI for a while. Let's stretch!";
-    content.playsDefaultSound = true;
-    content.actions = {{"default", "Show Trainer"},
-                       {startWorkoutAction, "Start Workout"},
-                       {snoozeHourAction, "Snooze 1 Hour"}};
-    // A user back at the desk finds one notification, not one per workout missed.
-    content.replacing = lastNotification;
-    lastNotification = Uuid::random(ports.random).text();
-    ports.notifications.add(*lastNotification, content, [&console](const std::optional<std::string>& error) {
-        if (error) {
-            console.print("\u26A0\uFE0F [Rep-Break] Failed to show notification: " + *error);
-        }
-    });
+    notifier.send();
 }
 
 std::string AppDelegate::snoozeEndText() const {
-    return snoozeEnd ? ports.timeFormatter.shortTime(*snoozeEnd) : std::string();
+    const auto& end = snoozing.endTime();
+    return end ? ports.timeFormatter.shortTime(*end) : std::string();
 }
 
 void AppDelegate::rebuildMenu() {
     std::optional<std::string> snoozedUntil;
-    if (snoozeEnd) {
+    if (snoozing.endTime()) {
         snoozedUntil = snoozeEndText();
     }
     std::optional<double> duration;
@@ -403,7 +290,7 @@ void AppDelegate::updateStatus(std::string text) {
 }
 
 void AppDelegate::handleWaitingStarted(const std::string& app) {
-    if (snoozeEnd) {
+    if (snoozing.endTime()) {
         ports.console.print("😴 [Rep-Break] Snoozed - not showing panel");
         return;
     }
@@ -411,11 +298,7 @@ void AppDelegate::handleWaitingStarted(const std::string& app) {
     if (isQuiet()) {
         return;
     }
-    postToSelf([](AppDelegate& self) {
-        if (self.panel) {
-            self.panel->showAutomatically();
-        }
-    });
+    withPanelLater([](FloatingPanelController& panel) { panel.showAutomatically(); });
 }
 
 void AppDelegate::handleWaitingStopped() {
@@ -425,27 +308,19 @@ void AppDelegate::handleWaitingStopped() {
     } else {
         updateEventStatus("Status: Idle");
     }
-    postToSelf([](AppDelegate& self) {
-        if (self.panel) {
-            self.panel->autoHide(true);
-        }
-    });
+    withPanelLater([](FloatingPanelController& panel) { panel.autoHide(true); });
 }
 
 void AppDelegate::handleAppExited() {
     updateEventStatus("Status: Idle");
-    postToSelf([](AppDelegate& self) {
-        if (self.panel) {
-            self.panel->autoHide(true);
-        }
-    });
+    withPanelLater([](FloatingPanelController& panel) { panel.autoHide(true); });
 }
 
 void AppDelegate::handleWorkoutTriggered() {
-    if (snoozeEnd) {
+    if (snoozing.endTime()) {
         return;
     }
-    ports.console.print(workoutBox());
+    ports.console.print(LogBanner::workout());
     if (isQuiet()) {
         return;
     }
@@ -453,11 +328,9 @@ void AppDelegate::handleWorkoutTriggered() {
     if (ports.history) {
         ports.history->promptOffered();
     }
-    postToSelf([](AppDelegate& self) {
-        if (self.panel) {
-            self.panel->enterWorkoutMode();
-            self.panel->showAutomatically();
-        }
+    withPanelLater([](FloatingPanelController& panel) {
+        panel.enterWorkoutMode();
+        panel.showAutomatically();
     });
 }
 
@@ -506,20 +379,18 @@ void AppDelegate::hidePanel() {
 }
 
 void AppDelegate::snooze(int minutes) {
-    // In whole minutes, bounded, so that no length anyone asks for can overflow the clock's arithmetic.
-    std::chrono::minutes length(std::clamp(minutes, 1, CommandLine::maximumMinutes));
-    snoozeUntil(ports.mainLoop.now() + length);
+    snoozing.forMinutes(minutes);
 }
 
-void AppDelegate::snoozeUntil(Instant end) {
-    if (snoozeTimer) {
-        snoozeTimer->invalidate();
-    }
-    snoozeEnd = end;
-    SnoozeStore(ports.settings).save(end);
-    // A wall-clock deadline, so that a suspend does not stretch the snooze.
-    snoozeTimer =
-        ports.mainLoop.scheduleAt(*snoozeEnd, whileAlive(weak_from_this(), &AppDelegate::resumeFromSnooze));
+void AppDelegate::snoozeUntilTomorrow() {
+    snoozing.untilTomorrow();
+}
+
+void AppDelegate::resumeFromSnooze() {
+    snoozing.end();
+}
+
+void AppDelegate::snoozeStarted() {
     if (panel) {
         panel->hideManually();
     }
@@ -527,35 +398,14 @@ void AppDelegate::snoozeUntil(Instant end) {
     ports.console.print("😴 [Rep-Break] Snoozed until " + until);
     rebuildMenu();
     updateStatus("Snoozed until " + until);
-    if (item && item->hasButton()) {
-        item->setImage(snoozedSymbol, "Rep-Break");
-        refreshToolTip();
-    }
+    showSnoozeInTray();
 }
 
-void AppDelegate::snoozeUntilTomorrow() {
-    auto nine = SnoozeCalendar::nineOClockTomorrow(ports.mainLoop.now());
-    if (!nine) {
-        return;
-    }
-    double minutes = secondsBetween(ports.mainLoop.now(), *nine) / 60.0;
-    snooze(static_cast<int>(std::trunc(minutes)));
-}
-
-void AppDelegate::resumeFromSnooze() {
-    if (snoozeTimer) {
-        snoozeTimer->invalidate();
-        snoozeTimer.reset();
-    }
-    snoozeEnd.reset();
-    SnoozeStore(ports.settings).clear();
+void AppDelegate::snoozeEnded() {
     ports.console.print("\u2600\uFE0F [Rep-Break] Resumed from snooze");
     rebuildMenu();
     updateStatus("Status: Active");
-    if (item && item->hasButton()) {
-        item->setImage(activeSymbol, "Rep-Break");
-        refreshToolTip();
-    }
+    showSnoozeInTray();
 }
 
 void AppDelegate::setWorkoutDuration(int tag) {
@@ -571,44 +421,19 @@ void AppDelegate::quitApp() {
 }
 
 std::optional<std::string> AppDelegate::activateAction(const std::string& name, std::optional<int> minutes) {
-    using Action = void (*)(AppDelegate&, int);
-    static constexpr std::pair<std::string_view, Action> actions[] = {
-        {"show-trainer", [](AppDelegate& self, int) { self.showPanel(); }},
-        {"hide-trainer", [](AppDelegate& self, int) { self.hidePanel(); }},
-        {"snooze", [](AppDelegate& self, int length) { self.snooze(length); }},
-        {"snooze-until-tomorrow", [](AppDelegate& self, int) { self.snoozeUntilTomorrow(); }},
-        {"resume", [](AppDelegate& self, int) { self.resumeFromSnooze(); }},
-        {"quit", [](AppDelegate& self, int) { self.quitApp(); }},
-    };
-    for (auto [known, action] : actions) {
-        if (known != name) {
-            continue;
-        }
-        bool needsMinutes = known == "snooze";
-        if (needsMinutes && (!minutes || *minutes < 1 || *minutes > CommandLine::maximumMinutes)) {
-            return "snooze takes the minutes, from 1 to " + std::to_string(CommandLine::maximumMinutes);
-        }
-        if (!needsMinutes && minutes) {
-            return name + " takes no parameter";
-        }
-        std::string shown = needsMinutes ? name + " " + std::to_string(*minutes) : name;
-        ports.console.print("\U0001F4E8 [Rep-Break] Action from another process: " + shown);
-        action(*this, minutes.value_or(0));
-        return std::nullopt;
-    }
-    return "no such action: " + name;
+    return RemoteActions::run(*this, ports.console, name, minutes);
 }
 
 void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {
-    if (identifier != lastNotification) {
-        return;
-    }
-    ports.console.print("\U0001F514 [Rep-Break] Notification action: " + key);
-    if (key == snoozeHourAction) {
+    notifier.actionInvoked(identifier, key);
+}
+
+void AppDelegate::notificationActionChosen(const std::string& key) {
+    if (key == WorkoutNotifier::snoozeHourAction) {
         snooze60();
         return;
     }
-    if (key == startWorkoutAction && detector) {
+    if (key == WorkoutNotifier::startWorkoutAction && detector) {
         // The prompt, also after the user came back and it went away; the trainer locks the panel.
         detector->offerWorkout();
     }

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "RepBreak/shell/InputAccessCheck.h"
+#include "RepBreak/shell/SnoozeSchedule.h"
+#include "RepBreak/shell/WorkoutNotifier.h"
 #include "base/Published.h"
 #include "base/Time.h"
 
@@ -66,8 +69,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         ActiveWindow* activeWindow = nullptr;
     };
     //! The notification's choices: its own click, then these two.
-    static constexpr const char* startWorkoutAction = "start-workout";
-    static constexpr const char* snoozeHourAction = "snooze-1-hour";
+    static constexpr const char* startWorkoutAction = WorkoutNotifier::startWorkoutAction;
+    static constexpr const char* snoozeHourAction = WorkoutNotifier::snoozeHourAction;
 
     static std::shared_ptr<AppDelegate> create(Ports ports);
     ~AppDelegate();
@@ -119,8 +122,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     const std::shared_ptr<FloatingPanelController>& panelController() const { return panel; }
     const std::shared_ptr<VibeDetector>& vibeDetector() const { return detector; }
     StatusItem* statusItem() const { return item.get(); }
-    const std::optional<Instant>& snoozeEndTime() const { return snoozeEnd; }
-    bool hasSnoozeTimer() const { return snoozeTimer != nullptr; }
+    const std::optional<Instant>& snoozeEndTime() const { return snoozing.endTime(); }
+    bool hasSnoozeTimer() const { return snoozing.hasTimer(); }
 
   private:
     explicit AppDelegate(Ports ports);
@@ -129,30 +132,33 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void installButton();
     //! Says once that the settings store cannot be written.
     void warnIfSettingsAreNotSaved();
-    void snoozeUntil(Instant end);
-    void restoreSnooze();
+    void snoozeStarted();
+    void snoozeEnded();
+    //! The user chose an action on the latest workout notification.
+    void notificationActionChosen(const std::string& key);
     void startQuietWatch();
-    void watchQuiet(bool watch);
     void quietChanged();
     bool isQuiet() const;
     //! The status line's text for a detector event: the event's own, or why it is quiet.
     void updateEventStatus(std::string text);
     //! Runs the task later on the main loop, if this delegate still exists then.
     void postToSelf(std::function<void(AppDelegate&)> task);
+    //! The same for an action on the panel, if there is one then.
+    void withPanelLater(void (*action)(FloatingPanelController&));
     void showHistoryInToolTip();
     //! The tray's tooltip from its parts, one line each.
     void refreshToolTip();
+    //! The icon and the tooltip for whether a snooze runs.
+    void showSnoozeInTray();
 
     Ports ports;
     std::shared_ptr<FloatingPanelController> panel;
     std::shared_ptr<VibeDetector> detector;
     std::unique_ptr<StatusItem> item;
-    std::unique_ptr<Timer> snoozeTimer;
-    std::optional<Instant> snoozeEnd;
+    SnoozeSchedule snoozing;
+    InputAccessCheck inputAccess;
+    WorkoutNotifier notifier;
     Subscription historySubscription;
     bool settingsWarningGiven = false;
-    std::optional<std::string> lastNotification;
     Subscription quietSubscription;
-    Subscription toolSubscription;
-    bool quietWatched = false;
 };

@@ -12,6 +12,17 @@ void QuietMonitor::stop() {
     }
 }
 
+void QuietMonitor::runWhile(Published<bool>& condition) {
+    // The condition is written on every poll, mostly unchanged.
+    auto follow = [this](bool holds) {
+        if (holds != (timer != nullptr)) {
+            holds ? start() : stop();
+        }
+    };
+    conditionSubscription = condition.subscribe(follow);
+    follow(condition.get());
+}
+
 void QuietMonitor::check() {
     std::optional<std::string> now;
     if (auto source = ports.doNotDisturb.activeSource()) {

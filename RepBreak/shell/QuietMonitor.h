@@ -31,6 +31,8 @@ class QuietMonitor {
 
     void start();
     void stop();
+    //! Runs while the condition holds: every change of it starts or stops the checks.
+    void runWhile(Published<bool>& condition);
     //! Reads the sources now.
     void check();
     bool isQuiet() const { return reason.get().has_value(); }
@@ -40,4 +42,5 @@ class QuietMonitor {
   private:
     Ports ports;
     std::unique_ptr<Timer> timer;
+    Subscription conditionSubscription;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "RepBreak/history/HistorySummary.h"
+
+// The tray icon's tooltip: one line per part, each translated on its own where it is shown.
+namespace TrayToolTip {
+
+//! The snooze's end as shown, and today's workouts once the history is read; the name alone without either.
+std::string text(const std::optional<std::string>& snoozedUntil,
+                 const std::optional<HistorySummary>& history);
+
+}  // namespace TrayToolTip
