@@ -117,17 +117,16 @@ void WorkoutHistory::promptDeclined() {
 }
 
 void WorkoutHistory::exerciseCompleted(const Exercise& exercise) {
-    WorkoutRecord entry;
-    entry.outcome = WorkoutOutcome::completed;
-    entry.exercise = exercise.name;
-    entry.category = std::string(rawValue(exercise.category));
-    entry.durationSeconds = exercise.duration;
-    record(std::move(entry));
+    recordExercise(WorkoutOutcome::completed, exercise);
 }
 
 void WorkoutHistory::exerciseSkipped(const Exercise& exercise) {
+    recordExercise(WorkoutOutcome::skipped, exercise);
+}
+
+void WorkoutHistory::recordExercise(WorkoutOutcome outcome, const Exercise& exercise) {
     WorkoutRecord entry;
-    entry.outcome = WorkoutOutcome::skipped;
+    entry.outcome = outcome;
     entry.exercise = exercise.name;
     entry.category = std::string(rawValue(exercise.category));
     entry.durationSeconds = exercise.duration;

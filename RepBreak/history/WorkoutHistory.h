@@ -50,6 +50,7 @@ class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_fr
     explicit WorkoutHistory(Ports ports);
     void awaitingChanged(bool awaiting);
     void record(WorkoutRecord record);
+    void recordExercise(WorkoutOutcome outcome, const Exercise& exercise);
     void loaded(std::optional<std::vector<HistoryDay>> days);
     void lost();
     void refresh();

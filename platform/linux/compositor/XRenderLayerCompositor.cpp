@@ -9,15 +9,9 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/linux/common/x11/X11Connection.h"
+
 namespace {
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
 
 bool isA8(const xcb_render_pictforminfo_t& info) {
     const xcb_render_directformat_t& d = info.direct;
@@ -78,7 +72,7 @@ bool XRenderLayerCompositor::ready() {
     if (!render || !render->present) {
         return false;
     }
-    auto version = owned(xcb_render_query_version_reply(
+    auto version = X11Connection::owned(xcb_render_query_version_reply(
         candidate, xcb_render_query_version(candidate, XCB_RENDER_MAJOR_VERSION, XCB_RENDER_MINOR_VERSION),
         nullptr));
     // Solid fills, the opacity of a layer, came with 0.10.
@@ -101,7 +95,7 @@ bool XRenderLayerCompositor::ready() {
 }
 
 bool XRenderLayerCompositor::findFormats() {
-    auto formats = owned(
+    auto formats = X11Connection::owned(
         xcb_render_query_pict_formats_reply(connection, xcb_render_query_pict_formats(connection), nullptr));
     if (!formats) {
         return false;
@@ -203,7 +197,7 @@ bool XRenderLayerCompositor::prepare(Surface& surface, const QWidget& widget) {
 }
 
 std::optional<xcb_render_pictformat_t> XRenderLayerCompositor::formatOfWindow(xcb_window_t window) {
-    auto attributes = owned(
+    auto attributes = X11Connection::owned(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!attributes) {
         return std::nullopt;

@@ -11,18 +11,7 @@
 #include <xcb/screensaver.h>
 
 #include "base/WeakCallback.h"
-
-namespace {
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
-
-}  // namespace
+#include "platform/linux/common/x11/X11Connection.h"
 
 DesktopScreenPresence::DesktopScreenPresence(const QString& sessionBusAddress,
                                              const QString& systemBusAddress)
@@ -50,7 +39,7 @@ void DesktopScreenPresence::watchScreenSaver() {
         screenSaverEvent = saver->first_event;
         xcb_screensaver_select_input(connection, root,
                                      XCB_SCREENSAVER_EVENT_NOTIFY_MASK | XCB_SCREENSAVER_EVENT_CYCLE_MASK);
-        auto info = owned(xcb_screensaver_query_info_reply(
+        auto info = X11Connection::owned(xcb_screensaver_query_info_reply(
             connection, xcb_screensaver_query_info(connection, root), nullptr));
         saverOn = info && info->state == XCB_SCREENSAVER_STATE_ON;
     }
@@ -63,7 +52,7 @@ bool DesktopScreenPresence::monitorsOn() {
     if (!hasDpms) {
         return true;
     }
-    auto info = owned(xcb_dpms_info_reply(connection, xcb_dpms_info(connection), nullptr));
+    auto info = X11Connection::owned(xcb_dpms_info_reply(connection, xcb_dpms_info(connection), nullptr));
     return !info || !info->state || info->power_level == XCB_DPMS_DPMS_MODE_ON;
 }
 
@@ -121,7 +110,8 @@ void DesktopScreenPresence::updateCoverage() {
 xcb_window_t DesktopScreenPresence::topLevelOf(xcb_window_t window) {
     // A window manager's frame holds the window: the frame is what is stacked among the others.
     for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
-        auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        auto tree = X11Connection::owned(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
         if (!tree) {
             return XCB_WINDOW_NONE;
         }
@@ -134,16 +124,18 @@ xcb_window_t DesktopScreenPresence::topLevelOf(xcb_window_t window) {
 }
 
 bool DesktopScreenPresence::isCovered(xcb_window_t window) {
-    auto own = owned(
+    auto own = X11Connection::owned(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!own || own->map_state != XCB_MAP_STATE_VIEWABLE) {
         return false;
     }
     xcb_window_t top = topLevelOf(window);
-    auto area = owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    auto at = owned(xcb_translate_coordinates_reply(
+    auto area = X11Connection::owned(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    auto at = X11Connection::owned(xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
-    auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    auto tree =
+        X11Connection::owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     if (top == XCB_WINDOW_NONE || !area || !at || !tree) {
         return false;
     }
@@ -158,8 +150,9 @@ bool DesktopScreenPresence::isCovered(xcb_window_t window) {
                            xcb_get_geometry(connection, children[i]));
     }
     for (auto [attributesCookie, geometryCookie] : asked) {
-        auto attributes = owned(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
-        auto geometry = owned(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+        auto attributes =
+            X11Connection::owned(xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+        auto geometry = X11Connection::owned(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
         if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
             int border = geometry->border_width;

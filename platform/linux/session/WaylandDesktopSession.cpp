@@ -26,15 +26,6 @@ void exitQuietlyWhenTheCompositorIsGone() {
     }
 }
 
-DesktopEntryIndex applicationIndex(Console& console) {
-    return DesktopEntryIndex(
-        DesktopEntryIndex::applicationDirs(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_DATA_DIRS"),
-                                           std::getenv("HOME")),
-        MessagesLocale::fromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                        std::getenv("LANG")),
-        console);
-}
-
 }  // namespace
 
 std::unique_ptr<WaylandDesktopSession> WaylandDesktopSession::open(const Environment& environment,
@@ -133,13 +124,13 @@ bool WaylandDesktopSession::chooseDesktopWorkspace(const Environment& environmen
         }
         front = "GNOME Shell extension";
         workspacePart = std::make_unique<GnomeShellWorkspace>(
-            bus, console, applicationIndex(console),
+            bus, console, DesktopEntryIndex::fromEnvironment(console),
             std::vector<std::string>{environment.ownAppId, environment.ownWindowClass});
         return true;
     }
     if (desktopIs(environment.currentDesktop, "KDE") || KWinWorkspace::isPresent(bus)) {
         auto kwin = std::make_unique<KWinWorkspace>(
-            bus, console, applicationIndex(console), environment.runtimeDir,
+            bus, console, DesktopEntryIndex::fromEnvironment(console), environment.runtimeDir,
             std::vector<std::string>{environment.ownAppId, environment.ownWindowClass});
         if (kwin->isLoaded()) {
             front = "KWin script";
@@ -158,8 +149,9 @@ void WaylandDesktopSession::chooseWorkspace(const Environment& environment, Cons
         auto sway =
             environment.swaySocket.empty() ? nullptr : std::make_unique<SwayIpc>(environment.swaySocket);
         front = sway ? "zwlr_foreign_toplevel_manager_v1 and sway IPC" : "zwlr_foreign_toplevel_manager_v1";
-        workspacePart = std::make_unique<WlrootsWorkspace>(*client, console, applicationIndex(console),
-                                                           std::move(sway), environment.ownAppId);
+        workspacePart =
+            std::make_unique<WlrootsWorkspace>(*client, console, DesktopEntryIndex::fromEnvironment(console),
+                                               std::move(sway), environment.ownAppId);
     } else {
         front = "XWayland windows only";
         workspacePart = X11Workspace::fromEnvironment(console);

@@ -19,6 +19,11 @@ class X11Connection {
     };
     template <typename T>
     using Reply = std::unique_ptr<T, FreeReply>;
+    //! Takes over a reply xcb allocated.
+    template <typename T>
+    static Reply<T> owned(T* reply) {
+        return Reply<T>(reply);
+    }
 
     explicit X11Connection(std::optional<std::string> displayName);
     ~X11Connection();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -286,4 +287,12 @@ std::optional<std::string> DesktopEntryIndex::nameOfWindow(std::string_view appI
         return name;
     }
     return wmClass.empty() ? std::nullopt : std::optional<std::string>(wmClass);
+}
+
+DesktopEntryIndex DesktopEntryIndex::fromEnvironment(Console& console) {
+    return DesktopEntryIndex(
+        applicationDirs(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_DATA_DIRS"), std::getenv("HOME")),
+        MessagesLocale::fromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                        std::getenv("LANG")),
+        console);
 }

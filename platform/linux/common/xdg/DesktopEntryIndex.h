@@ -18,6 +18,8 @@ class DesktopEntryIndex {
   public:
     //! $XDG_DATA_HOME (default ~/.local/share) before $XDG_DATA_DIRS (default /usr/local/share:/usr/share),
     //! each with "applications" appended; relative entries are ignored, as the XDG rules say.
+    //! The applications of the XDG folders in the environment, named in its messages locale.
+    static DesktopEntryIndex fromEnvironment(Console& console);
     static std::vector<std::filesystem::path> applicationDirs(const char* dataHome, const char* dataDirs,
                                                               const char* home);
 

@@ -34,14 +34,8 @@ X11Workspace::X11Workspace(std::optional<std::string> displayName, DesktopEntryI
 
 std::unique_ptr<X11Workspace> X11Workspace::fromEnvironment(Console& console) {
     const char* display = std::getenv("DISPLAY");
-    DesktopEntryIndex index(
-        DesktopEntryIndex::applicationDirs(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_DATA_DIRS"),
-                                           std::getenv("HOME")),
-        MessagesLocale::fromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                        std::getenv("LANG")),
-        console);
     return std::make_unique<X11Workspace>(display ? std::optional<std::string>(display) : std::nullopt,
-                                          std::move(index));
+                                          DesktopEntryIndex::fromEnvironment(console));
 }
 
 std::unique_ptr<X11Workspace> X11Workspace::activeWindowReader(std::optional<std::string> displayName,

@@ -13,6 +13,7 @@
 #include <wayland-cursor.h>
 
 #include "platform/linux/common/qt/TimingCurves.h"
+#include "platform/linux/panelwindow/PanelContentHost.h"
 #include "platform/linux/panelwindow/x11/FloatingPanel.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
@@ -69,15 +70,7 @@ LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, d
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), client(client), cornerRadius(cornerRadius) {
     // Qt never puts this widget on screen; its frames go to our own surface.
     setAttribute(Qt::WA_DontShowOnScreen);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedSize(width, height);
-    if (content) {
-        QWidget* hosted = content.release();
-        hosted->setParent(this);
-        hosted->setGeometry(0, 0, width, height);
-        hosted->show();
-    }
+    PanelContentHost::host(*this, width, height, std::move(content));
     compositor = static_cast<wl_compositor*>(client.bind(wl_compositor_interface, 4));
     shm = static_cast<wl_shm*>(client.bind(wl_shm_interface, 1));
     layerShell = static_cast<zwlr_layer_shell_v1*>(client.bind(zwlr_layer_shell_v1_interface, 4));

@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/linux/common/qt/TimingCurves.h"
+#include "platform/linux/panelwindow/PanelContentHost.h"
 
 namespace {
 
@@ -55,18 +56,10 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
 
 FloatingPanel::FloatingPanel(int width, int height, double cornerRadius, std::unique_ptr<QWidget> content)
     : QWidget(nullptr, panelFlags()), cornerRadius(cornerRadius) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The panel is never the active window, where Qt would otherwise show tooltips only.
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedSize(width, height);
-    if (content) {
-        QWidget* hosted = content.release();
-        hosted->setParent(this);
-        hosted->setGeometry(0, 0, width, height);
-        hosted->show();
-    }
+    PanelContentHost::host(*this, width, height, std::move(content));
     // The native window exists from now on, so its workspace state can be set before it is first mapped.
     winId();
     makeStickyAndUnlisted();
