@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "interface/ProcessMonitorProtocol.h"
-
 // A connection to a named background service that the platform starts on demand. Its handlers run on a
-// platform thread, so they may only print and post to the main loop (or touch guarded state).
+// platform thread, so they may only print and post to the main loop (or touch guarded state). Its proxies
+// speak the service's protocol.
+template <typename Protocol>
 class ServiceConnection {
   public:
     using Handler = std::function<void()>;
@@ -23,7 +23,6 @@ class ServiceConnection {
     virtual void resume() = 0;
     //! A proxy whose messages call the error handler, and not their reply, when they cannot be
     //! delivered or answered. Null when the service's interface is not available on this connection.
-    virtual std::shared_ptr<ProcessMonitorProtocol> remoteObjectProxyWithErrorHandler(
-        ErrorHandler onError) = 0;
+    virtual std::shared_ptr<Protocol> remoteObjectProxyWithErrorHandler(ErrorHandler onError) = 0;
     virtual void invalidate() = 0;
 };

@@ -22,7 +22,7 @@ void ProcessMonitorClient::setupConnection() {
     Console& console = ports.console;
     newConnection->setInvalidationHandler([weakSelf, &loop, &console] {
         console.print("\u26A0\uFE0F [XPC] Connection invalidated, reconnecting...");
-        std::shared_ptr<ServiceConnection> dropped;
+        std::shared_ptr<ProcessMonitorConnection> dropped;
         if (auto self = weakSelf.lock()) {
             dropped = self->exchangeConnection(nullptr);
         }
@@ -37,13 +37,13 @@ void ProcessMonitorClient::setupConnection() {
     newConnection->resume();
 }
 
-std::shared_ptr<ServiceConnection> ProcessMonitorClient::connection() const {
+std::shared_ptr<ProcessMonitorConnection> ProcessMonitorClient::connection() const {
     std::lock_guard lock(connectionMutex);
     return connectionField;
 }
 
-std::shared_ptr<ServiceConnection> ProcessMonitorClient::exchangeConnection(
-    std::shared_ptr<ServiceConnection> newConnection) {
+std::shared_ptr<ProcessMonitorConnection> ProcessMonitorClient::exchangeConnection(
+    std::shared_ptr<ProcessMonitorConnection> newConnection) {
     std::lock_guard lock(connectionMutex);
     std::swap(connectionField, newConnection);
     return newConnection;

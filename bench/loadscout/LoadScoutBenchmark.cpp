@@ -54,7 +54,7 @@ void print(const char* what, const Spread& s) {
 
 // One GetClaudeCPUUsage through the client, with a proxy of its own as the detector makes one, waited
 // for on the event loop; none on an error.
-std::optional<double> roundTrip(ServiceConnection& connection) {
+std::optional<double> roundTrip(ProcessMonitorConnection& connection) {
     QEventLoop wait;
     std::optional<double> answer;
     bool done = false;
@@ -101,7 +101,7 @@ double cpuClockSecondsOf(long pid) {
 
 // One call a second, as the application asks, on tables of 100, 300, 1000 and 3000 processes: the
 // service's CPU per call. A few calls first, so that the new sleepers have been read.
-bool pacedCalls(ServiceConnection& connection, QDBusConnection& control, int calls) {
+bool pacedCalls(ProcessMonitorConnection& connection, QDBusConnection& control, int calls) {
     for (std::size_t size : {100, 300, 1000, 3000}) {
         IdleProcesses idle(size);
         std::size_t processes = listedPids().size();
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     memory("after the calls:");
 
     // Twelve more clients at once, each with a request in flight.
-    std::vector<std::shared_ptr<ServiceConnection>> crowd;
+    std::vector<std::shared_ptr<ProcessMonitorConnection>> crowd;
     std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
     std::size_t answered = 0;
     auto ask = [&](std::size_t client, std::size_t count) {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/ServiceConnection.h"
+#include "interface/ProcessMonitorConnection.h"
 
 // A connection whose service answers when the test says so. Requests queue up in order; reply(),
 // fail(), interrupt() and invalidate() run the callbacks right away, as the platform's thread would.
-class FakeServiceConnection final : public ServiceConnection,
+class FakeServiceConnection final : public ProcessMonitorConnection,
                                     public std::enable_shared_from_this<FakeServiceConnection> {
   public:
     void setInvalidationHandler(Handler handler) override { invalidationHandler = std::move(handler); }

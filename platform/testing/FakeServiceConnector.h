@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ServiceConnector.h"
+#include "interface/ProcessMonitorConnection.h"
 #include "platform/testing/FakeServiceConnection.h"
 
 // Hands out fake connections and keeps them, newest last, so a test can play the service.
-class FakeServiceConnector final : public ServiceConnector {
+class FakeServiceConnector final : public ProcessMonitorConnector {
   public:
-    std::shared_ptr<ServiceConnection> connect(const std::string& serviceName) override {
+    std::shared_ptr<ProcessMonitorConnection> connect(const std::string& serviceName) override {
         requestedNames.push_back(serviceName);
         if (!makesConnections) {
             return nullptr;

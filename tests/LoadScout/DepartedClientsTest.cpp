@@ -139,7 +139,7 @@ class DepartedClientsTest : public testing::Test {
     QDBusConnection control{QString()};
     std::unique_ptr<BusyClaude> claude;
     DBusServiceConnector connector;
-    std::shared_ptr<ServiceConnection> victim;
+    std::shared_ptr<ProcessMonitorConnection> victim;
     std::shared_ptr<ProcessMonitorProtocol> proxy;
     Answers answers;
 };

@@ -48,7 +48,7 @@ struct Answers {
     std::size_t count() const { return cpu.size() + running.size() + errors.size(); }
 };
 
-Answers ask(ServiceConnection& connection, bool cpuRequest) {
+Answers ask(ProcessMonitorConnection& connection, bool cpuRequest) {
     Answers answers;
     auto proxy = connection.remoteObjectProxyWithErrorHandler(
         [&answers](const std::string& description) { answers.errors.push_back(description); });
@@ -65,14 +65,14 @@ Answers ask(ServiceConnection& connection, bool cpuRequest) {
     return answers;
 }
 
-double cpuOf(ServiceConnection& connection) {
+double cpuOf(ProcessMonitorConnection& connection) {
     Answers answers = ask(connection, true);
     EXPECT_EQ(answers.count(), 1u);
     EXPECT_TRUE(answers.errors.empty()) << answers.errors.front();
     return answers.cpu.empty() ? -1.0 : answers.cpu.front();
 }
 
-std::optional<bool> runningOf(ServiceConnection& connection) {
+std::optional<bool> runningOf(ProcessMonitorConnection& connection) {
     Answers answers = ask(connection, false);
     EXPECT_EQ(answers.count(), 1u);
     EXPECT_TRUE(answers.errors.empty()) << answers.errors.front();
@@ -235,7 +235,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 // One answer, as a client that asks at its own pace gets it: no wait after it.
-double cpuNow(ServiceConnection& connection) {
+double cpuNow(ProcessMonitorConnection& connection) {
     std::optional<double> answer;
     auto proxy = connection.remoteObjectProxyWithErrorHandler([&](const std::string& error) {
         ADD_FAILURE() << error;
@@ -253,7 +253,8 @@ struct Answer {
 };
 
 // Asks once a second, as RepBreak does, for the given time; each answer with when it was asked.
-std::vector<Answer> askEverySecond(ServiceConnection& connection, double seconds, Clock::time_point since) {
+std::vector<Answer> askEverySecond(ProcessMonitorConnection& connection, double seconds,
+                                   Clock::time_point since) {
     std::vector<Answer> answers;
     auto next = Clock::now();
     for (auto end = next + std::chrono::duration_cast<Clock::duration>(Seconds(seconds)); next < end;
@@ -309,7 +310,7 @@ class LoadScoutBusTest : public testing::Test {
         ASSERT_TRUE(bus->start()) << bus->error().toStdString();
     }
 
-    ServiceConnection& connect() {
+    ProcessMonitorConnection& connect() {
         connections.push_back(connector.connect(serviceName.toStdString()));
         connections.back()->resume();
         return *connections.back();
@@ -345,7 +346,7 @@ class LoadScoutBusTest : public testing::Test {
     std::unique_ptr<PrivateSessionBus> bus;
     std::vector<std::unique_ptr<NamedBusyProcess>> busy;
     DBusServiceConnector connector;
-    std::vector<std::shared_ptr<ServiceConnection>> connections;
+    std::vector<std::shared_ptr<ProcessMonitorConnection>> connections;
     QtMainLoop loop;
     RecordingConsole console;
     std::shared_ptr<ProcessMonitorClient> client;
@@ -354,7 +355,7 @@ class LoadScoutBusTest : public testing::Test {
 TEST_F(LoadScoutBusTest, TheBusStartsTheServiceByNameForTheFirstRequest) {
     startBus(LOADSCOUT_PATH);
     EXPECT_FALSE(serviceHasOwner());
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     EXPECT_EQ(cpuOf(connection), 0.0);
     EXPECT_EQ(runningOf(connection), false);
     EXPECT_TRUE(serviceHasOwner());
@@ -366,7 +367,7 @@ TEST_F(LoadScoutBusTest, TheBusStartsTheServiceByNameForTheFirstRequest) {
 TEST_F(LoadScoutBusTest, ABusyProcessNamedClaudeShowsItsLoadAndRuns) {
     startBus(LOADSCOUT_PATH);
     startBusy("claude");
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     EXPECT_GT(cpuOf(connection), 0.0);
     EXPECT_EQ(runningOf(connection), true);
     EXPECT_GT(gdbusCPU(), 0.0);
@@ -375,7 +376,7 @@ TEST_F(LoadScoutBusTest, ABusyProcessNamedClaudeShowsItsLoadAndRuns) {
 
 TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcessLines) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     // claude-code's ps line names claude; Claude's does not (the match is case-sensitive).
     for (auto [name, loaded] : {std::pair{"claude-code", true}, std::pair{"Claude", false}}) {
         SCOPED_TRACE(name);
@@ -392,7 +393,7 @@ TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcess
 // The figure is the use of the last seconds, not the lifetime's share that ps prints.
 TEST_F(LoadScoutBusTest, ABusyClaudeStoppedFallsUnderFivePercentWithinThreeSecondsAndUnderOneWithinFive) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     LoadShape& claude = startShape({"MEMBER_LOAD=1000"});
     auto start = Clock::now();
     std::vector<Answer> busy = askEverySecond(connection, 5.0, start);
@@ -413,7 +414,7 @@ TEST_F(LoadScoutBusTest, ABusyClaudeStoppedFallsUnderFivePercentWithinThreeSecon
 
 TEST_F(LoadScoutBusTest, AClaudeIdleForAMinuteReadsAtLeastHalfACoreWithinTwoSecondsOfItsBurst) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     LoadShape& claude = startShape({"MEMBER_LOAD=0"});
     std::vector<Answer> idle = askEverySecond(connection, 60.0, Clock::now());
     EXPECT_LT(std::max_element(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.cpu < b.cpu; })->cpu,
@@ -432,7 +433,7 @@ TEST_F(LoadScoutBusTest, AClaudeIdleForAMinuteReadsAtLeastHalfACoreWithinTwoSeco
 
 TEST_F(LoadScoutBusTest, ASteadyQuarterDutyCycleReadsTwentyFiveFromFourPercent) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     // Its threads are no processes of their own, also when they start once it is known.
     LoadShape& claude = startShape({"MEMBER_LOAD=250", "MEMBER_PERIOD=100", "MEMBER_THREAD=4000"});
     askEverySecond(connection, 3.0, Clock::now());
@@ -451,7 +452,7 @@ TEST_F(LoadScoutBusTest, ASteadyQuarterDutyCycleReadsTwentyFiveFromFourPercent) 
 // that saw it.
 TEST_F(LoadScoutBusTest, AProcessThatStartsOrExitsWithinTheWindowCountsForThePartItRan) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     auto start = Clock::now();
     EXPECT_EQ(cpuNow(connection), 0.0);
     runEventsFor(300ms);
@@ -483,7 +484,7 @@ TEST_F(LoadScoutBusTest, AProcessThatStartsOrExitsWithinTheWindowCountsForThePar
 // the read that finds it, at most two seconds after.
 TEST_F(LoadScoutBusTest, AProcessThatTakesATitleNamingClaudeCountsWithinTwoSeconds) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     startShape({"MEMBER_LOAD=1000", "MEMBER_RETITLE=4000:claude"}, "worker");
     // Retitled by a thread of its own while its main thread sleeps.
     startShape({"MEMBER_LOAD=1000", "MEMBER_RETITLE=4000:claude", "MEMBER_WORKER=1"}, "worker");
@@ -506,7 +507,7 @@ TEST_F(LoadScoutBusTest, AProcessThatTakesATitleNamingClaudeCountsWithinTwoSecon
 
 TEST_F(LoadScoutBusTest, AStoppedClaudeAndAZombieReadZero) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     // A child that keeps a core busy for 2 s and then is left unreaped, and a parent that sleeps.
     startShape({"MEMBER_ZOMBIE=1", "MEMBER_ZOMBIE_BUSY=2000"});
     LoadShape& stopped = startShape({"MEMBER_LOAD=1000"});
@@ -530,7 +531,7 @@ TEST_F(LoadScoutBusTest, TheFirstCallAndOneAfterAQuietSpellGiveTheUseOfNow) {
     LoadShape& claude = startShape({"MEMBER_LOAD=1000"});
     runEventsFor(3s);
     claude.signal(SIGSTOP);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     auto asked = Clock::now();
     double first = cpuNow(connection);  // busy all its life until now: ps would print about 100
     double firstSeconds = secondsSince(asked);
@@ -556,12 +557,12 @@ TEST_F(LoadScoutBusTest, TheFirstCallAndOneAfterAQuietSpellGiveTheUseOfNow) {
 TEST_F(LoadScoutBusTest, TwoClientsAtOnceAreEachAnsweredEveryRequest) {
     startBus(LOADSCOUT_PATH);
     startBusy("claude");
-    ServiceConnection& first = connect();
-    ServiceConnection& second = connect();
+    ProcessMonitorConnection& first = connect();
+    ProcessMonitorConnection& second = connect();
     std::vector<Answers> answers(2);
     std::vector<std::shared_ptr<ProcessMonitorProtocol>> proxies;
     for (std::size_t i = 0; i < 2; ++i) {
-        ServiceConnection& connection = i == 0 ? first : second;
+        ProcessMonitorConnection& connection = i == 0 ? first : second;
         proxies.push_back(connection.remoteObjectProxyWithErrorHandler(
             [&answers, i](const std::string& description) { answers[i].errors.push_back(description); }));
     }
@@ -745,7 +746,7 @@ TEST_F(LoadScoutBusTest, TheBusGoingAwayInvalidatesAndTheClientConnectsAgainASec
 
 TEST_F(LoadScoutBusTest, ACallInFlightWhenTheBusGoesGetsOneErrorAndNoReply) {
     startBus(LOADSCOUT_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     EXPECT_EQ(cpuOf(connection), 0.0);
     long service = servicePid();
     ASSERT_GT(service, 0);
@@ -780,7 +781,7 @@ TEST_F(LoadScoutBusTest, EachNewConnectionReadsTheSessionBusAddressAfresh) {
 
 TEST_F(LoadScoutBusTest, AnIdleServiceExitsAndTheNextRequestStartsItAgain) {
     startBus(LOADSCOUT_QUICK_IDLE_PATH);
-    ServiceConnection& connection = connect();
+    ProcessMonitorConnection& connection = connect();
     EXPECT_EQ(cpuOf(connection), 0.0);
     long first = servicePid();
     ASSERT_GT(first, 0);

@@ -23,7 +23,8 @@ std::optional<T> singleValue(sd_bus_message* reply, const char* type) {
 }
 
 template <typename T, typename Wire, typename Reply>
-DBusServiceConnection::Done answer(const char* type, Reply reply, ServiceConnection::ErrorHandler onError) {
+DBusServiceConnection::Done answer(const char* type, Reply reply,
+                                   ProcessMonitorConnection::ErrorHandler onError) {
     return [type, reply = std::move(reply), onError = std::move(onError)](sd_bus_message* message,
                                                                           const std::string& error) {
         if (!message) {
@@ -46,7 +47,7 @@ DBusServiceConnection::Done answer(const char* type, Reply reply, ServiceConnect
 }  // namespace
 
 DBusProcessMonitorProxy::DBusProcessMonitorProxy(std::shared_ptr<DBusServiceConnection> connection,
-                                                 ServiceConnection::ErrorHandler onError)
+                                                 ProcessMonitorConnection::ErrorHandler onError)
     : connection(std::move(connection)), onError(std::move(onError)) {}
 
 void DBusProcessMonitorProxy::getClaudeCPUUsage(CPUUsageReply reply) {

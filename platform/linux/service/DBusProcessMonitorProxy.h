@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "interface/ProcessMonitorConnection.h"
 #include "interface/ProcessMonitorProtocol.h"
-#include "platform/ServiceConnection.h"
 
 class DBusServiceConnection;
 
@@ -12,12 +12,12 @@ class DBusServiceConnection;
 class DBusProcessMonitorProxy final : public ProcessMonitorProtocol {
   public:
     DBusProcessMonitorProxy(std::shared_ptr<DBusServiceConnection> connection,
-                            ServiceConnection::ErrorHandler onError);
+                            ProcessMonitorConnection::ErrorHandler onError);
 
     void getClaudeCPUUsage(CPUUsageReply reply) override;
     void isClaudeRunning(RunningReply reply) override;
 
   private:
     std::shared_ptr<DBusServiceConnection> connection;
-    ServiceConnection::ErrorHandler onError;
+    ProcessMonitorConnection::ErrorHandler onError;
 };

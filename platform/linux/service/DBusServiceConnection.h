@@ -6,7 +6,7 @@
 #include <string>
 #include <systemd/sd-bus.h>
 
-#include "platform/ServiceConnection.h"
+#include "interface/ProcessMonitorConnection.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -15,7 +15,7 @@ class QTimer;
 // Qt main loop: a call and its reply cost no thread hand-over. Invalidation: that connection is lost (or
 // invalidate() is called). Interruption: the service's name loses its owner; the bus starts the service
 // again for the next call. Handlers, replies and errors run on the main thread.
-class DBusServiceConnection final : public ServiceConnection,
+class DBusServiceConnection final : public ProcessMonitorConnection,
                                     public std::enable_shared_from_this<DBusServiceConnection> {
   public:
     //! How long a call may take before it fails with NoReply; the service answers in tens of ms.

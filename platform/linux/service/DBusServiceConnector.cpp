@@ -2,6 +2,6 @@
 
 #include "platform/linux/service/DBusServiceConnection.h"
 
-std::shared_ptr<ServiceConnection> DBusServiceConnector::connect(const std::string& serviceName) {
+std::shared_ptr<ProcessMonitorConnection> DBusServiceConnector::connect(const std::string& serviceName) {
     return std::make_shared<DBusServiceConnection>(serviceName);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ServiceConnector.h"
+#include "interface/ProcessMonitorConnection.h"
 
 // Connections to services on the session bus. Each one is a bus connection of its own, so dropping it
 // and connecting again starts afresh. Use on the Qt main thread.
-class DBusServiceConnector final : public ServiceConnector {
+class DBusServiceConnector final : public ProcessMonitorConnector {
   public:
-    std::shared_ptr<ServiceConnection> connect(const std::string& serviceName) override;
+    std::shared_ptr<ProcessMonitorConnection> connect(const std::string& serviceName) override;
 };
