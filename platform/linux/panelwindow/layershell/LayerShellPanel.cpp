@@ -13,8 +13,7 @@
 #include <wayland-cursor.h>
 
 #include "platform/linux/common/qt/TimingCurves.h"
-#include "platform/linux/panelwindow/PanelContentHost.h"
-#include "platform/linux/panelwindow/x11/FloatingPanel.h"
+#include "platform/linux/panelwindow/PanelCard.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace {
@@ -70,7 +69,7 @@ LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, d
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), client(client), cornerRadius(cornerRadius) {
     // Qt never puts this widget on screen; its frames go to our own surface.
     setAttribute(Qt::WA_DontShowOnScreen);
-    PanelContentHost::host(*this, width, height, std::move(content));
+    PanelCard::host(*this, width, height, std::move(content));
     compositor = static_cast<wl_compositor*>(client.bind(wl_compositor_interface, 4));
     shm = static_cast<wl_shm*>(client.bind(wl_shm_interface, 1));
     layerShell = static_cast<zwlr_layer_shell_v1*>(client.bind(zwlr_layer_shell_v1_interface, 4));
@@ -176,7 +175,7 @@ void LayerShellPanel::createSurface() {
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     zwlr_layer_surface_v1_add_listener(layerSurface, &layerListener, this);
     wl_region* card = wl_compositor_create_region(compositor);
-    for (const QRect& r : FloatingPanel::cardRegion(size(), cornerRadius)) {
+    for (const QRect& r : PanelCard::region(size(), cornerRadius)) {
         wl_region_add(card, r.x(), r.y(), r.width(), r.height());
     }
     wl_surface_set_input_region(surface, card);

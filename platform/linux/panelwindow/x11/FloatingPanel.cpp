@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QRegion>
 #include <QWindow>
@@ -13,7 +12,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/linux/common/qt/TimingCurves.h"
-#include "platform/linux/panelwindow/PanelContentHost.h"
+#include "platform/linux/panelwindow/PanelCard.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ FloatingPanel::FloatingPanel(int width, int height, double cornerRadius, std::un
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The panel is never the active window, where Qt would otherwise show tooltips only.
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    PanelContentHost::host(*this, width, height, std::move(content));
+    PanelCard::host(*this, width, height, std::move(content));
     // The native window exists from now on, so its workspace state can be set before it is first mapped.
     winId();
     makeStickyAndUnlisted();
@@ -136,12 +135,6 @@ void FloatingPanel::orderFront() {
     raise();
 }
 
-QRegion FloatingPanel::cardRegion(QSize size, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(), size), radius, radius);
-    return QRegion(path.toFillPolygon().toPolygon());
-}
-
 void FloatingPanel::shapeToCard() {
     xcb_connection_t* connection = x11Connection();
     if (!connection) {
@@ -154,7 +147,8 @@ void FloatingPanel::shapeToCard() {
     } else {
         // Without one the transparent corners would show black: cut them off the window.
         std::vector<xcb_rectangle_t> rectangles;
-        for (const QRect& r : cardRegion(size() * devicePixelRatioF(), cornerRadius * devicePixelRatioF())) {
+        for (const QRect& r :
+             PanelCard::region(size() * devicePixelRatioF(), cornerRadius * devicePixelRatioF())) {
             rectangles.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
                                   static_cast<std::uint16_t>(r.width()),
                                   static_cast<std::uint16_t>(r.height())});

@@ -23,8 +23,6 @@ class FloatingPanel final : public QWidget, public PanelWindow {
     void orderFront() override;
     void orderOut() override;
     bool canFade() const override;
-    //! The card's shape, which the window takes when no compositor can blend its corners.
-    static QRegion cardRegion(QSize size, double radius);
     //! Pixels of motion with the button held before the panel starts to move.
     static constexpr int moveThreshold = 4;
     void fadeAlpha(double target, Seconds duration, Easing easing, std::function<void()> completion) override;
