@@ -13,6 +13,9 @@
 #                            whose inputs changed since they last passed
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The folders that hold the tree's C++: a build folder anywhere else (cmake -B b, say) is never checked.
+source_dirs=(base platform RepBreak RepBreakHook LoadScout interface tests bench fuzz)
+source_pattern="^$top/($(IFS='|'; echo "${source_dirs[*]}"))/"
 build=${BUILD_DIR:-$top/build/test}
 asan_build=${ASAN_BUILD_DIR:-$top/build/asan}
 tsan_build=${TSAN_BUILD_DIR:-$top/build/tsan}
@@ -73,9 +76,11 @@ plain_suite() {
 # build's compile database) of each file whose inputs changed since it last passed; any finding fails.
 style_checks() {
   local files
-  mapfile -t files < <(find "$top" -path "$top/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+  mapfile -t files < <(cd "$top" && { git ls-files -- "${source_dirs[@]}" &&
+    git ls-files --others --exclude-standard -- "${source_dirs[@]}"; } | grep -E '\.(cpp|h)$' | sort -u |
+    while read -r file; do [ -f "$file" ] && echo "$top/$file"; done)
   clang-format --dry-run --Werror "${files[@]}" || return 1
-  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(base|platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/"
+  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "$source_pattern"
 }
 
 # The fault-injection run (label faults) stays in the plain stage: it alone would add minutes here.
@@ -133,7 +138,8 @@ tsan_suite() {
 
 # The C++ files that differ from QUICK_BASE (default: the last commit), untracked ones included.
 changed_cpp_files() {
-  (cd "$top" && { git diff --name-only "${QUICK_BASE:-HEAD}" -- && git ls-files --others --exclude-standard; } |
+  (cd "$top" && { git diff --name-only "${QUICK_BASE:-HEAD}" -- "${source_dirs[@]}" &&
+    git ls-files --others --exclude-standard -- "${source_dirs[@]}"; } |
     grep -E '\.(cpp|h)$' | sort -u | while read -r file; do [ -f "$file" ] && echo "$top/$file"; done)
 }
 
@@ -146,7 +152,7 @@ quick_suite() {
   if [ ${#files[@]} -gt 0 ]; then
     clang-format --dry-run --Werror "${files[@]}" || return 1
   fi
-  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(base|platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/"
+  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "$source_pattern"
 }
 
 if [ "$mode" = tsan ]; then
