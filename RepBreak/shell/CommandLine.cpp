@@ -29,6 +29,9 @@ constexpr std::array optionTable{
            "Rep-Break: quitting"},
     Option{"--autostart", Kind::local, "autostart", Argument::onOff,
            "start Rep-Break at login, or no longer (the settings' switch)", ""},
+    Option{"--install-hooks", Kind::local, "install-hooks", Argument::agent,
+           "add RepBreak's hooks to the agent's settings", ""},
+    Option{"--remove-hooks", Kind::local, "remove-hooks", Argument::agent, "take them out again", ""},
     Option{"--condensed-log", Kind::start, "condensed-log", Argument::none,
            "condense the log, as the autostart entry does: new CPU verdicts, repeats once a minute", ""},
 };
@@ -68,6 +71,8 @@ std::string_view argumentName(Argument argument) {
             return " MINUTES";
         case Argument::onOff:
             return " on|off";
+        case Argument::agent:
+            return " claude|codex|gemini|all";
         case Argument::none:
             break;
     }
@@ -128,6 +133,16 @@ CommandLine::Command CommandLine::parse(const std::vector<std::string>& argument
             if (!command.on) {
                 return failed(std::string(word) + " needs on or off");
             }
+        }
+        if (option->argument == Argument::agent) {
+            std::optional<std::string_view> text = attached;
+            if (!text && i + 1 < arguments.size()) {
+                text = arguments[++i];
+            }
+            if (!text || (*text != "claude" && *text != "codex" && *text != "gemini" && *text != "all")) {
+                return failed(std::string(word) + " needs claude, codex, gemini or all");
+            }
+            command.agent = std::string(*text);
         }
         if (option->argument == Argument::minutes) {
             std::optional<std::string_view> text = attached;

@@ -1,0 +1,45 @@
+#include "RepBreak/hooks/views/AgentHooksSection.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+AgentHooksSection::AgentHooksSection(const AgentHooks& hooks, QWidget* parent)
+    : QGroupBox(tr("Agents"), parent), hooks(hooks) {
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(tr("Tell Rep-Break when an agent works and when it needs you:"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    for (std::string_view name : AgentHooks::agents()) {
+        std::string agent(name);
+        auto* button = new QCheckBox(QString::fromUtf8(
+            AgentHooks::title(agent).data(), static_cast<qsizetype>(AgentHooks::title(agent).size())));
+        button->setToolTip(QString::fromStdString(hooks.settingsPath(agent).string()));
+        switches[agent] = button;
+        layout->addWidget(button);
+        QObject::connect(button, &QCheckBox::toggled, this, [this, agent](bool on) { change(agent, on); });
+    }
+    problemLine = new QLabel;
+    problemLine->setWordWrap(true);
+    problemLine->hide();
+    layout->addWidget(problemLine);
+    showStates();
+}
+
+void AgentHooksSection::change(const std::string& agent, bool on) {
+    AgentHooks::Outcome outcome = on ? hooks.install(agent) : hooks.remove(agent);
+    problemLine->setText(outcome.error ? tr("%1 left as it is: %2")
+                                             .arg(QString::fromStdString(outcome.file.string()),
+                                                  QString::fromStdString(*outcome.error))
+                                       : QString());
+    problemLine->setVisible(outcome.error.has_value());
+    showStates();
+}
+
+void AgentHooksSection::showStates() {
+    for (auto& [agent, button] : switches) {
+        QSignalBlocker quiet(button);
+        button->setChecked(hooks.installed(agent));
+    }
+}
