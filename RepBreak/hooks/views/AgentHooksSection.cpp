@@ -8,9 +8,7 @@
 AgentHooksSection::AgentHooksSection(const AgentHooks& hooks, QWidget* parent)
     : QGroupBox(tr("Agents"), parent), hooks(hooks) {
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(tr("Tell Rep-Break when an agent works and when it needs you:"));
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    layout->addWidget(new QLabel(tr("Hooks that tell Rep-Break when the agent works:")));
     for (std::string_view name : AgentHooks::agents()) {
         std::string agent(name);
         auto* button = new QCheckBox(QString::fromUtf8(
@@ -34,6 +32,10 @@ void AgentHooksSection::change(const std::string& agent, bool on) {
                                                   QString::fromStdString(*outcome.error))
                                        : QString());
     problemLine->setVisible(outcome.error.has_value());
+    // The window's layout keeps to minimum sizes, and a wrapped line's comes from its width.
+    problemLine->setMinimumHeight(
+        outcome.error ? problemLine->heightForWidth(layout()->contentsRect().width()) : 0);
+    window()->adjustSize();
     showStates();
 }
 
