@@ -39,6 +39,11 @@ void AgentHooksSection::change(const std::string& agent, bool on) {
     showStates();
 }
 
+void AgentHooksSection::showEvent(QShowEvent* event) {
+    showStates();
+    QGroupBox::showEvent(event);
+}
+
 void AgentHooksSection::showStates() {
     for (auto& [agent, button] : switches) {
         QSignalBlocker quiet(button);
