@@ -16,6 +16,7 @@
 
 #include "RepBreak/DesktopPorts.h"
 #include "RepBreak/history/sqlite/StatsCommand.h"
+#include "RepBreak/hooks/AgentHooks.h"
 #include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/AutostartEntry.h"
 #include "RepBreak/shell/CommandLine.h"
@@ -111,6 +112,12 @@ std::optional<int> answerHere(const CommandLine::Command& command, const char* a
     if (command.option->action == "autostart") {
         return switchAutostart(command.on.value_or(false), executablePath(argv0));
     }
+    if (command.option->action == "install-hooks" || command.option->action == "remove-hooks") {
+        AgentHooks hooks(AgentHooks::Folders::fromEnvironment(),
+                         AgentHooks::hookBeside(executablePath(argv0)));
+        return hooks.runCommand(command.option->action == "install-hooks", command.agent.value_or(""),
+                                std::cout, std::cerr);
+    }
     if (command.option->action == "stats") {
         return StatsCommand::printUsersHistory(command.has("json"), std::cout, std::cerr);
     }
@@ -194,6 +201,9 @@ int runApplication(int argc, char** argv, bool condensedLog) {
         });
     }
     RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
+    AgentHooks agentHooks(AgentHooks::Folders::fromEnvironment(),
+                          AgentHooks::hookBeside(executablePath(argv[0])));
+    app.showAgentHooks(agentHooks);
     delegate = app.delegate();
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     int code = app.run();
