@@ -50,7 +50,9 @@ Meaning claudeNotification(const std::string& kind) {
     return kind == "idle_prompt" ? Meaning::done : Meaning::none;
 }
 
-const char* stateText(AgentSession::State state) {
+}  // namespace
+
+const char* AgentSessions::stateText(AgentSession::State state) {
     switch (state) {
         case AgentSession::State::working:
             return "working";
@@ -63,6 +65,8 @@ const char* stateText(AgentSession::State state) {
     }
     return "silent";
 }
+
+namespace {
 
 //! Text from outside made fit for one line of a log or a panel: no control characters, at most `limit`
 //! bytes, cut between characters.
@@ -99,6 +103,10 @@ AgentSessions::Meaning AgentSessions::meaning(const AgentEvent& event) {
         }
     }
     return Meaning::none;
+}
+
+std::string AgentSessions::printable(std::string_view text) {
+    return oneLine(text, 4096);
 }
 
 std::string AgentSessions::folderName(const std::string& folder) {

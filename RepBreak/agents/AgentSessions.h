@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,10 @@ class AgentSessions : public std::enable_shared_from_this<AgentSessions> {
     static Meaning meaning(const AgentEvent& event);
     //! The last part of a working folder, fit to be shown: "repbreak" for "/home/ann/src/repbreak/".
     static std::string folderName(const std::string& folder);
+    //! Text from outside on one line fit for a terminal or a panel: control characters become '?'.
+    static std::string printable(std::string_view text);
+    //! How a state reads in the log and in --status: "working", "needs your approval", "done", "silent".
+    static const char* stateText(AgentSession::State state);
 
     void handle(const AgentEvent& event);
     //! The known sessions, the longest known first.

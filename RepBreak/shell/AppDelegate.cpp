@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "RepBreak/agents/AgentSessions.h"
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
+#include "RepBreak/shell/AgentNoticePresenter.h"
 #include "RepBreak/shell/CommandLine.h"
 #include "RepBreak/shell/MenuAction.h"
 #include "RepBreak/shell/QuietMonitor.h"
@@ -252,6 +254,36 @@ void AppDelegate::setupVibeDetector() {
     // The settings window's stored duration is the detector's starting point.
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
     warnIfSettingsAreNotSaved();
+    setupAgents();
+}
+
+void AppDelegate::setupAgents() {
+    agents = AgentSessions::create({ports.mainLoop, ports.console});
+    agents->onChanged =
+        whileAlive(std::weak_ptr<VibeDetector>(detector),
+                   [](VibeDetector& d, bool anyWorking, const std::optional<AgentCall>& call) {
+                       d.agentSessionsChanged(anyWorking, call ? std::optional(call->text()) : std::nullopt);
+                   });
+    agentsSubscription =
+        agents->workingCount.subscribe(whileAlive(weak_from_this(), [](AppDelegate& self, int) {
+            self.updateStatus(self.statusBase);
+            self.refreshToolTip();
+        }));
+}
+
+void AppDelegate::agentEvent(const AgentEvent& event) {
+    if (agents) {
+        agents->handle(event);
+    }
+}
+
+std::string AppDelegate::withAgents(const std::string& status) const {
+    int working = agents ? agents->workingCount.get() : 0;
+    if (working == 0) {
+        return status;
+    }
+    // Each part is translated on its own where it is shown.
+    return status + " · " + std::to_string(working) + (working == 1 ? " agent working" : " agents working");
 }
 
 void AppDelegate::warnIfSettingsAreNotSaved() {
@@ -278,6 +310,12 @@ void AppDelegate::setupFloatingPanel() {
     callbacks.onEnterWorkout = withPanel([](FloatingPanelController& c) { c.enterWorkoutMode(); });
     callbacks.onExitWorkout = withPanel([](FloatingPanelController& c) { c.exitWorkoutMode(); });
     panel->setupPanel(ports.trainerViews.makeTrainerView(detector, std::move(callbacks)), 300, 400);
+    noticePresenter = std::make_unique<AgentNoticePresenter>(
+        AgentNoticePresenter::Ports{ports.console, ports.notifications, ports.bundle, ports.random}, detector,
+        panel, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            return self && !self->snoozeEnd && !self->isQuiet();
+        });
     ports.console.print("✅ [Rep-Break] Floating panel created successfully");
 }
 
@@ -324,6 +362,9 @@ void AppDelegate::refreshToolTip() {
     if (ports.history && ports.history->summary.get()) {
         int count = ports.history->summary.get()->today;
         lines.push_back(std::to_string(count) + (count == 1 ? " workout today" : " workouts today"));
+    }
+    if (int working = agents ? agents->workingCount.get() : 0) {
+        lines.push_back(std::to_string(working) + (working == 1 ? " agent working" : " agents working"));
     }
     std::string text;
     for (const std::string& line : lines) {
@@ -395,9 +436,10 @@ void AppDelegate::rebuildMenu() {
 }
 
 void AppDelegate::updateStatus(std::string text) {
+    statusBase = text;
     postToSelf([text = std::move(text)](AppDelegate& self) {
         if (self.item && self.item->menu() && self.item->menu()->itemWithTag(StatusMenu::statusLineTag)) {
-            self.item->setItemTitle(StatusMenu::statusLineTag, text);
+            self.item->setItemTitle(StatusMenu::statusLineTag, self.withAgents(text));
         }
     });
 }

@@ -80,7 +80,8 @@ TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
 
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(CommandLine::usage("repbreak"),
-              "usage: repbreak [--help] [--version] [--stats] [--json] [--show] [--hide] [--snooze MINUTES] "
+              "usage: repbreak [--help] [--version] [--stats] [--json] [--status] [--show] [--hide] "
+              "[--snooze MINUTES] "
               "[--snooze-until-tomorrow] [--resume] [--quit] [--autostart on|off] [--condensed-log]");
     CommandLine::Command stats = CommandLine::parse({"--stats", "--json"});
     ASSERT_TRUE(stats.option);
