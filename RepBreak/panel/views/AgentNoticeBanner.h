@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "RepBreak/detection/VibeDetector.h"
+#include "platform/Published.h"
+
+// A strip across the top of the trainer card that says what a coding agent asked of the user ("Claude
+// Code in api is done"), over whatever screen the card shows; hidden while there is nothing to say.
+class AgentNoticeBanner : public QWidget {
+  public:
+    AgentNoticeBanner(const std::weak_ptr<VibeDetector>& detector, QWidget* parent);
+
+    QString text() const { return shown; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void noticeChanged(const std::string& notice);
+
+    QString shown;
+    Subscription noticeSubscription;
+};
