@@ -368,8 +368,10 @@ bool VibeDetector::checkClaudeActivity() {
                     console.print("\u26A0\uFE0F [XPC] Error: " + description);
                     sample(0.0);
                 });
-            if (proxy) {
+            if (proxy && agentProcesses.empty()) {
                 proxy->getClaudeCPUUsage(sample);
+            } else if (proxy) {
+                proxy->getAgentsCPUUsage(agentProcesses, sample);
             }
         } else {
             ports.console.print("\u26A0\uFE0F [XPC] No connection available");

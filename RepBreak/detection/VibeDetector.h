@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "RepBreak/detection/AppNameSet.h"
 #include "RepBreak/detection/ApplicationSets.h"
@@ -60,6 +61,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     double workoutTriggerDuration = 30.0;
     double claudeCPUThreshold = 5.0;
     double claudeCPUSustainedSeconds = 2.0;
+    //! More coding agents' processes counted with Claude's on the CPU path; none: Claude's alone.
+    std::vector<std::string> agentProcesses;
 
     std::function<void(const std::string& app)> onWaitingStarted;
     std::function<void()> onWaitingStopped;

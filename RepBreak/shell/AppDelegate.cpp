@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RepBreak/agents/AgentSessions.h"
+#include "RepBreak/detection/AgentProcessSetting.h"
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
@@ -253,6 +254,7 @@ void AppDelegate::setupVibeDetector() {
     }
     // The settings window's stored duration is the detector's starting point.
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
+    detector->agentProcesses = AgentProcessSetting::fromSettings(ports.settings, ports.console);
     warnIfSettingsAreNotSaved();
     setupAgents();
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "RepBreak/agents/AgentSessions.h"
+#include "RepBreak/detection/AgentProcessSetting.h"
+#include "platform/testing/FakeSettings.h"
 #include "tests/support/DetectorHarness.h"
 
 using Lines = std::vector<std::string>;
@@ -138,4 +140,48 @@ TEST_F(AgentInTerminal, ABusyCPUKeepsTheToolActiveAfterAStop) {
                      "onWaitingStopped", "📣 [VibeDetector] Claude Code in api is done",
                      "notice \"Claude Code in api is done\""}));
     EXPECT_TRUE(h.detector->isInAITool.get());
+}
+
+// agentProcesses: the patterns the CPU path asks LoadScout to count beside Claude's. A value that is no
+// such list counts Claude's alone, with a warning; without the setting the request is Claude's as always.
+TEST(AgentProcesses, TheSettingsListGoesWithEachCPURequest) {
+    const std::string warning =
+        "\u26A0\uFE0F [VibeDetector] The setting agentProcesses is not a list of up to 16 process patterns "
+        "(3 "
+        "to 64 letters, digits, '.', '_', '-') separated by commas; counting claude and anthropic only";
+    struct Case {
+        std::optional<std::string> stored;
+        std::vector<std::string> patterns;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {std::nullopt, {}, {}},
+        {"aider, opencode,goose ,", {"aider", "opencode", "goose"}, {}},
+        {"", {}, {}},
+        {"aider, $(touch /tmp/x)", {}, {warning}},
+        {"aider|opencode", {}, {warning}},
+        {"ai", {}, {warning}},
+        {"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q", {}, {warning}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(none)"));
+        FakeSettings settings;
+        if (c.stored) {
+            settings.values[AgentProcessSetting::key] = *c.stored;
+        }
+        DetectorHarness h;
+        h.detector->agentProcesses = AgentProcessSetting::fromSettings(settings, h.console);
+        EXPECT_EQ(h.console.take(), c.lines);
+        EXPECT_EQ(h.detector->agentProcesses, c.patterns);
+        h.workspace.frontmost = "Terminal";
+        h.load = 0.0;
+        h.detector->startMonitoring(0.5);
+        h.loop.advance(Seconds(3.0));
+        auto& connection = h.connector.latest();
+        EXPECT_EQ(connection.agentPatternsSent.empty(), c.patterns.empty());
+        for (const auto& sent : connection.agentPatternsSent) {
+            EXPECT_EQ(sent, c.patterns);
+        }
+        EXPECT_GE(connection.requestsSent, 2);
+    }
 }
