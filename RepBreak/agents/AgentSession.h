@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/Time.h"
@@ -12,6 +13,7 @@ struct AgentSession {
     std::string id;      //!< the agent's session (or thread) id
     std::string folder;  //!< the working folder the last event named
     State state = State::working;
-    Instant since;               //!< when it came into its state, on the wall clock
-    MonotonicInstant lastEvent;  //!< when it was last heard of
+    Instant since;                               //!< when it came into its state, on the wall clock
+    MonotonicInstant lastEvent;                  //!< when it was last heard of
+    std::optional<MonotonicInstant> lastWorked;  //!< its last working event
 };

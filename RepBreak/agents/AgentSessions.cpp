@@ -147,6 +147,7 @@ void AgentSessions::handle(const AgentEvent& event) {
     std::optional<AgentCall> call;
     switch (what) {
         case Meaning::working:
+            session.lastWorked = session.lastEvent;
             enter(session, AgentSession::State::working);
             break;
         case Meaning::needsApproval:
@@ -244,6 +245,19 @@ void AgentSessions::checkSilence() {
     if (changed) {
         publish(std::nullopt);
     }
+}
+
+std::optional<std::string> AgentSessions::lastWorkingAgent() const {
+    const AgentSession* latest = nullptr;
+    for (const auto& [key, session] : known) {
+        if (session.lastWorked && (!latest || *session.lastWorked > *latest->lastWorked)) {
+            latest = &session;
+        }
+    }
+    if (!latest || ports.mainLoop.monotonicNow() - *latest->lastWorked > attributionLimit) {
+        return std::nullopt;
+    }
+    return latest->agent;
 }
 
 std::vector<AgentSession> AgentSessions::sessions() const {

@@ -55,6 +55,10 @@ class AgentSessions : public std::enable_shared_from_this<AgentSessions> {
     static const char* stateText(AgentSession::State state);
 
     void handle(const AgentEvent& event);
+    //! The agent the user last waited on: the one whose session worked last, within `attributionLimit`.
+    std::optional<std::string> lastWorkingAgent() const;
+    //! Longer than a wait and the workout that follows it.
+    static constexpr std::chrono::seconds attributionLimit{600};
     //! The known sessions, the longest known first.
     std::vector<AgentSession> sessions() const;
 

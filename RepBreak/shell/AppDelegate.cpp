@@ -261,6 +261,13 @@ void AppDelegate::setupVibeDetector() {
 
 void AppDelegate::setupAgents() {
     agents = AgentSessions::create({ports.mainLoop, ports.console});
+    if (ports.history) {
+        ports.history->attributeTo(
+            [weak = std::weak_ptr<AgentSessions>(agents)]() -> std::optional<std::string> {
+                auto sessions = weak.lock();
+                return sessions ? sessions->lastWorkingAgent() : std::nullopt;
+            });
+    }
     agents->onChanged =
         whileAlive(std::weak_ptr<VibeDetector>(detector),
                    [](VibeDetector& d, bool anyWorking, const std::optional<AgentCall>& call) {

@@ -161,7 +161,8 @@ TEST(ServiceDelegateTest, AgentPatternsAreCheckedBeforeTheyReachTheScout) {
     QTemporaryDir services;
     PrivateSessionBus bus(services.path());
     ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    QDBusConnection control = QDBusConnection::connectToBus(bus.address(), QStringLiteral("control-patterns"));
+    QDBusConnection control =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("control-patterns"));
     HeldScout scout;
     ServiceThread service(scout);
     ASSERT_TRUE(waitUntil(

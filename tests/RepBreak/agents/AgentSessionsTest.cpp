@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "RepBreak/agents/AgentSessions.h"
+#include "RepBreak/history/WorkoutHistory.h"
 #include "platform/testing/RecordingConsole.h"
 #include "platform/testing/VirtualMainLoop.h"
+#include "tests/support/ScriptedHistoryStore.h"
 
 namespace {
 
@@ -170,4 +172,34 @@ TEST_F(Sessions, EventsOfUnknownAgentsOrEndsOfUnknownSessionsAreNoSession) {
     send("claude", "SessionStart", "new");
     EXPECT_TRUE(console.take().empty());
     EXPECT_TRUE(sessions->sessions().empty());
+}
+
+// Each workout is put down to the agent the user waited on: the one whose session worked last, for ten
+// minutes; after that, or with none, to no agent (the CPU told).
+TEST_F(Sessions, WorkoutsArePutDownToTheAgentThatWorkedLast) {
+    ScriptedHistoryStore store{loop};
+    auto history = WorkoutHistory::create({loop, console, store});
+    history->open();
+    history->attributeTo([this] { return sessions->lastWorkingAgent(); });
+    Exercise neckRolls;
+    neckRolls.name = "Neck Rolls";
+    neckRolls.duration = 20;
+    history->exerciseCompleted(neckRolls);
+    send("claude", "UserPromptSubmit", "a1");
+    send("gemini", "BeforeAgent", "g1");
+    send("claude", "PostToolUse", "a1");
+    send("gemini", "AfterAgent", "g1");
+    loop.advance(Seconds(90));
+    history->exerciseCompleted(neckRolls);
+    send("claude", "Stop", "a1");
+    loop.advance(Seconds(509));
+    history->exerciseCompleted(neckRolls);
+    loop.advance(Seconds(2));
+    history->exerciseCompleted(neckRolls);
+    loop.runPosted();
+    ASSERT_EQ(store.records.size(), 4u);
+    EXPECT_EQ(store.records[0].agent, std::nullopt);
+    EXPECT_EQ(store.records[1].agent, "claude");
+    EXPECT_EQ(store.records[2].agent, "claude");
+    EXPECT_EQ(store.records[3].agent, std::nullopt);
 }
