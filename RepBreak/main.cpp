@@ -17,6 +17,7 @@
 #include "RepBreak/DesktopPorts.h"
 #include "RepBreak/agents/AgentSessions.h"
 #include "RepBreak/history/sqlite/StatsCommand.h"
+#include "RepBreak/hooks/AgentHooks.h"
 #include "RepBreak/shell/AppDelegate.h"
 #include "RepBreak/shell/AutostartEntry.h"
 #include "RepBreak/shell/CommandLine.h"
@@ -144,6 +145,12 @@ std::optional<int> answerHere(const CommandLine::Command& command, const char* a
     if (command.option->action == "status") {
         return printAgentSessions();
     }
+    if (command.option->action == "install-hooks" || command.option->action == "remove-hooks") {
+        AgentHooks hooks(AgentHooks::Folders::fromEnvironment(),
+                         AgentHooks::hookBeside(executablePath(argv0)));
+        return hooks.runCommand(command.option->action == "install-hooks", command.agent.value_or(""),
+                                std::cout, std::cerr);
+    }
     if (command.option->action == "stats") {
         return StatsCommand::printUsersHistory(command.has("json"), std::cout, std::cerr);
     }
@@ -227,6 +234,9 @@ int runApplication(int argc, char** argv, bool condensedLog) {
         });
     }
     RepBreakApp app(ports.appPorts(), ports.workoutDuration, &ports.autostart);
+    AgentHooks agentHooks(AgentHooks::Folders::fromEnvironment(),
+                          AgentHooks::hookBeside(executablePath(argv[0])));
+    app.showAgentHooks(agentHooks);
     delegate = app.delegate();
     applicationBus.serveAgents(
         [&delegate](const AgentEvent& event) {

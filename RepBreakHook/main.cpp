@@ -38,6 +38,8 @@ std::optional<AgentEvent> eventFromInput(std::string_view agent) {
 int chain(const std::vector<char*>& arguments) {
     std::vector<char*> command(arguments);
     command.push_back(nullptr);
+    // The user's program gets the signals as Codex left them, not as we set them for ourselves.
+    std::signal(SIGPIPE, SIG_DFL);
     ::execvp(command[0], command.data());
     return 0;
 }

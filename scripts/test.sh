@@ -75,7 +75,7 @@ style_checks() {
   local files
   mapfile -t files < <(find "$top" -path "$top/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
   clang-format --dry-run --Werror "${files[@]}" || return 1
-  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/"
+  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(platform|RepBreak|RepBreakHook|LoadScout|interface|tests|bench|fuzz)/"
 }
 
 # The fault-injection run (label faults) stays in the plain stage: it alone would add minutes here.
@@ -146,7 +146,7 @@ quick_suite() {
   if [ ${#files[@]} -gt 0 ]; then
     clang-format --dry-run --Werror "${files[@]}" || return 1
   fi
-  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(platform|RepBreak|LoadScout|interface|tests|bench|fuzz)/"
+  "$top/scripts/clang-tidy-changed.py" "$build" "$top" "^$top/(platform|RepBreak|RepBreakHook|LoadScout|interface|tests|bench|fuzz)/"
 }
 
 if [ "$mode" = tsan ]; then

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AgentHooksSection</name>
+    <message>
+        <source>Agents</source>
+        <translation>Agenten</translation>
+    </message>
+    <message>
+        <source>Hooks that tell Rep-Break when the agent works:</source>
+        <translation>Hooks, die Rep-Break sagen, wann der Agent arbeitet:</translation>
+    </message>
+    <message>
+        <source>%1 left as it is: %2</source>
+        <translation>%1 bleibt unverändert: %2</translation>
+    </message>
+</context>
+<context>
     <name>HistoryView</name>
     <message>
         <source>No workout history</source>

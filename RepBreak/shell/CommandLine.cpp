@@ -31,6 +31,9 @@ constexpr std::array optionTable{
            "Rep-Break: quitting"},
     Option{"--autostart", Kind::local, "autostart", Argument::onOff,
            "start Rep-Break at login, or no longer (the settings' switch)", ""},
+    Option{"--install-hooks", Kind::local, "install-hooks", Argument::agent,
+           "add RepBreak's hooks to the agent's settings", ""},
+    Option{"--remove-hooks", Kind::local, "remove-hooks", Argument::agent, "take them out again", ""},
     Option{"--condensed-log", Kind::start, "condensed-log", Argument::none,
            "condense the log, as the autostart entry does: new CPU verdicts, repeats once a minute", ""},
 };
@@ -70,6 +73,8 @@ std::string_view argumentName(Argument argument) {
             return " MINUTES";
         case Argument::onOff:
             return " on|off";
+        case Argument::agent:
+            return " claude|codex|gemini|all";
         case Argument::none:
             break;
     }
@@ -86,6 +91,33 @@ std::optional<std::string> flagsMismatch(const CommandLine::Command& command) {
         if (!startsOnly && !command.option) {
             return "--" + flag + " needs a command to go with";
         }
+    }
+    return std::nullopt;
+}
+
+//! Puts the option's value into the command; why it cannot be used, when it cannot.
+std::optional<std::string> takeValue(const Option& option, std::optional<std::string_view> text,
+                                     CommandLine::Command& command) {
+    std::string name(option.name);
+    switch (option.argument) {
+        case Argument::onOff:
+            command.on = text ? onOffFrom(*text) : std::nullopt;
+            return command.on ? std::nullopt : std::optional<std::string>(name + " needs on or off");
+        case Argument::agent:
+            if (!text || (*text != "claude" && *text != "codex" && *text != "gemini" && *text != "all")) {
+                return name + " needs claude, codex, gemini or all";
+            }
+            command.agent = std::string(*text);
+            return std::nullopt;
+        case Argument::minutes:
+            command.minutes = text ? minutesFrom(*text) : std::nullopt;
+            if (!command.minutes) {
+                return name + " needs a number of minutes from 1 to " +
+                       std::to_string(CommandLine::maximumMinutes);
+            }
+            return std::nullopt;
+        case Argument::none:
+            break;
     }
     return std::nullopt;
 }
@@ -121,25 +153,13 @@ CommandLine::Command CommandLine::parse(const std::vector<std::string>& argument
                           std::string(command.option->name));
         }
         command.option = *option;
-        if (option->argument == Argument::onOff) {
+        if (option->argument != Argument::none) {
             std::optional<std::string_view> text = attached;
             if (!text && i + 1 < arguments.size()) {
                 text = arguments[++i];
             }
-            command.on = text ? onOffFrom(*text) : std::nullopt;
-            if (!command.on) {
-                return failed(std::string(word) + " needs on or off");
-            }
-        }
-        if (option->argument == Argument::minutes) {
-            std::optional<std::string_view> text = attached;
-            if (!text && i + 1 < arguments.size()) {
-                text = arguments[++i];
-            }
-            command.minutes = text ? minutesFrom(*text) : std::nullopt;
-            if (!command.minutes) {
-                return failed(std::string(word) + " needs a number of minutes from 1 to " +
-                              std::to_string(maximumMinutes));
+            if (std::optional<std::string> problem = takeValue(*option, text, command)) {
+                return failed(*problem);
             }
         }
     }

@@ -16,7 +16,7 @@ class CommandLine {
         flag,    // modifies the command it accompanies
         start,   // modifies how the application starts, and goes with no command
     };
-    enum class Argument { none, minutes, onOff };
+    enum class Argument { none, minutes, onOff, agent };
     struct Option {
         std::string_view name;
         Kind kind;
@@ -33,6 +33,8 @@ class CommandLine {
         std::optional<int> minutes;
         //! The value of an on|off option.
         std::optional<bool> on;
+        //! The agent an option about agents' hooks names: claude, codex, gemini or all.
+        std::optional<std::string> agent;
         std::set<std::string> flags;
         //! Set when the arguments cannot be used; the usage line follows it on standard error.
         std::optional<std::string> error;

@@ -2,31 +2,22 @@
 // application's name, with no receiver, with no bus, with a bus that never answers, with input that never
 // ends. It must deliver exactly the five strings, print nothing, exit 0 and never hang.
 #include <QTemporaryDir>
-#include <array>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <systemd/sd-bus.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "interface/AgentEventNames.h"
+#include "tests/support/AgentEventWitness.h"
+#include "tests/support/HookProcess.h"
 #include "tests/support/PrivateSessionBus.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,139 +26,13 @@ using Clock = std::chrono::steady_clock;
 
 const std::string busName = REPBREAK_BUNDLE_IDENTIFIER;
 
-struct Received {
-    std::string path, interface, member, signature;
-    std::vector<std::string> strings;
-    bool expectsReply = true;
-    bool autoStarts = true;
-};
-
-// Owns the application's name on the bus and keeps every method call that reaches it.
-class Receiver {
-  public:
-    Receiver() : thread([this] { run(); }) {
-        while (!ready && !failed) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    ~Receiver() {
-        stopping = true;
-        thread.join();
-    }
-    bool owns() const { return ready; }
-    std::vector<Received> calls() {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-    bool waitForCalls(std::size_t count, std::chrono::milliseconds limit) {
-        auto end = Clock::now() + limit;
-        while (calls().size() < count && Clock::now() < end) {
-            std::this_thread::sleep_for(2ms);
-        }
-        return calls().size() >= count;
-    }
-
-  private:
-    static int keep(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
-        if (sd_bus_message_is_method_call(message, nullptr, nullptr) > 0) {
-            static_cast<Receiver*>(self)->record(message);
-        }
-        return 0;
-    }
-    void record(sd_bus_message* message) {
-        Received call{
-            sd_bus_message_get_path(message) ? sd_bus_message_get_path(message) : "",
-            sd_bus_message_get_interface(message) ? sd_bus_message_get_interface(message) : "",
-            sd_bus_message_get_member(message) ? sd_bus_message_get_member(message) : "",
-            sd_bus_message_get_signature(message, 1) ? sd_bus_message_get_signature(message, 1) : "",
-            {},
-            sd_bus_message_get_expect_reply(message) > 0,
-            sd_bus_message_get_auto_start(message) > 0};
-        const char* text = nullptr;
-        while (sd_bus_message_read_basic(message, 's', &text) > 0) {
-            call.strings.emplace_back(text);
-        }
-        std::lock_guard lock(mutex);
-        received.push_back(call);
-    }
-    void run() {
-        sd_bus* bus = nullptr;
-        if (sd_bus_open_user(&bus) < 0 || sd_bus_add_filter(bus, nullptr, keep, this) < 0 ||
-            sd_bus_request_name(bus, busName.c_str(), 0) < 0) {
-            failed = true;
-            sd_bus_unref(bus);
-            return;
-        }
-        ready = true;
-        while (!stopping) {
-            if (sd_bus_process(bus, nullptr) > 0) {
-                continue;
-            }
-            sd_bus_wait(bus, 20000);
-        }
-        sd_bus_flush_close_unref(bus);
-    }
-
-    std::mutex mutex;
-    std::vector<Received> received;
-    std::atomic<bool> ready{false};
-    std::atomic<bool> failed{false};
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-};
-
-struct HookRun {
-    int status = -1;
-    std::string output;
-    std::chrono::milliseconds took{};
-};
+using Received = AgentEventWitness::Call;
+using HookRun = HookProcess::Run;
 
 //! Runs repbreak-hook with the arguments, `input` on its standard input; `keepInputOpen` never closes it.
 HookRun runHook(const std::vector<std::string>& arguments, const std::string& input,
                 bool keepInputOpen = false) {
-    std::array<int, 2> in{};
-    std::array<int, 2> out{};
-    if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0) {
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> words{REPBREAK_HOOK_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    auto start = Clock::now();
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    HookRun run;
-    if (spawned == 0) {
-        std::signal(SIGPIPE, SIG_IGN);
-        [[maybe_unused]] ssize_t ignored = ::write(in[1], input.data(), input.size());
-        if (!keepInputOpen) {
-            ::close(in[1]);
-        }
-        std::array<char, 4096> buffer{};
-        for (ssize_t count = 0; (count = ::read(out[0], buffer.data(), buffer.size())) > 0;) {
-            run.output.append(buffer.data(), static_cast<std::size_t>(count));
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (keepInputOpen) {
-        ::close(in[1]);
-    }
-    ::close(out[0]);
-    return run;
+    return HookProcess::run(REPBREAK_HOOK_PATH, arguments, input, keepInputOpen);
 }
 
 const std::string claudePrompt =
@@ -194,7 +59,7 @@ class HookCommandBusTest : public testing::Test {
 };
 
 TEST_F(HookCommandBusTest, DeliversTheFiveStringsOfEachAgentsEventAndNothingElse) {
-    Receiver receiver;
+    AgentEventWitness receiver(busName);
     ASSERT_TRUE(receiver.owns());
     struct Case {
         std::vector<std::string> arguments;
@@ -235,7 +100,7 @@ TEST_F(HookCommandBusTest, DeliversTheFiveStringsOfEachAgentsEventAndNothingElse
 }
 
 TEST_F(HookCommandBusTest, MalformedInputSendsNothing) {
-    Receiver receiver;
+    AgentEventWitness receiver(busName);
     ASSERT_TRUE(receiver.owns());
     const std::vector<std::pair<std::vector<std::string>, std::string>> runs{
         {{"claude"}, "not json"},
@@ -270,7 +135,7 @@ TEST_F(HookCommandBusTest, WithoutRepBreakItExitsAtOnceAndStartsNothing) {
 }
 
 TEST_F(HookCommandBusTest, ChainsTheUsersOwnNotifyProgramWithThePayload) {
-    Receiver receiver;
+    AgentEventWitness receiver(busName);
     ASSERT_TRUE(receiver.owns());
     std::string mark = services.filePath("notified").toStdString();
     std::string payload = R"({"type":"agent-turn-complete","thread-id":"t","cwd":"/c"})";

@@ -77,7 +77,7 @@ echo "deb-in-debian12: installed $(basename "$deb") into a clean Debian 12 root"
 
 # Everything of the application is in it, and under /usr only.
 in_root dpkg -L repbreak >"$work/files" || fail "dpkg knows no repbreak"
-for file in /usr/bin/repbreak /usr/libexec/repbreak/loadscout /usr/share/dbus-1/services/dev.repbreak.RepBreak.LoadScout.service \
+for file in /usr/bin/repbreak /usr/bin/repbreak-hook /usr/libexec/repbreak/loadscout /usr/share/dbus-1/services/dev.repbreak.RepBreak.LoadScout.service \
   /usr/share/applications/dev.repbreak.RepBreak.desktop /usr/share/icons/hicolor/scalable/apps/dev.repbreak.RepBreak.svg \
   /usr/share/metainfo/dev.repbreak.RepBreak.metainfo.xml /usr/share/repbreak/help/input-access.html \
   /usr/share/repbreak/translations/repbreak_de.qm /usr/share/gnome-shell/extensions/front-window@repbreak.dev/extension.js \

@@ -41,6 +41,7 @@ check() {  # target binary folder...
 }
 check RepBreak/repbreak "$build/RepBreak/repbreak" RepBreak platform interface
 check LoadScout/loadscout "$build/LoadScout/loadscout" LoadScout interface
+check RepBreakHook/repbreak-hook "$build/RepBreakHook/repbreak-hook" RepBreakHook RepBreak/agents interface
 if [[ ${#stale[@]} -gt 0 ]]; then
   echo "the build in $build is older than its sources; build it first (cmake --build $build):" >&2
   printf '  %s\n' "${stale[@]:0:10}" >&2

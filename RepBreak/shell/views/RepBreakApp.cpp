@@ -7,6 +7,7 @@
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/history/views/HistoryView.h"
+#include "RepBreak/hooks/views/AgentHooksSection.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "RepBreak/shell/views/SettingsView.h"
 #include "RepBreak/widgets/Symbols.h"
@@ -35,6 +36,9 @@ void RepBreakApp::openSettings() {
             autostart);
         if (history) {
             settingsView->addSection(new HistoryView(history->summary));
+        }
+        if (agentHooks) {
+            settingsView->addSection(new AgentHooksSection(*agentHooks));
         }
         settingsView->followRunningDuration([weak = std::weak_ptr<AppDelegate>(appDelegate)] {
             auto delegate = weak.lock();

@@ -6,6 +6,7 @@
 
 #include "RepBreak/shell/AppDelegate.h"
 
+class AgentHooks;
 class AutostartEntry;
 class SettingsView;
 class Symbols;
@@ -26,6 +27,8 @@ class RepBreakApp {
     int run();
     //! Opens the settings window, centred on the pointer's screen.
     void openSettings();
+    //! Gives the settings window its switches for the agents' hooks.
+    void showAgentHooks(const AgentHooks& hooks) { agentHooks = &hooks; }
 
     const std::shared_ptr<AppDelegate>& delegate() const { return appDelegate; }
 
@@ -36,6 +39,7 @@ class RepBreakApp {
     WorkoutDurationSetting& setting;
     WorkoutHistory* history;
     AutostartEntry* autostart;
+    const AgentHooks* agentHooks = nullptr;
     std::shared_ptr<AppDelegate> appDelegate;
     std::unique_ptr<SettingsView> settingsView;
 };

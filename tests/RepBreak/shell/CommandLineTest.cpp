@@ -69,6 +69,20 @@ TEST(CommandLine, AutostartSaysOnOrOffAndTheCondensedLogStartsTheApplication) {
     EXPECT_FALSE(CommandLine::parse({}).has("condensed-log"));
 }
 
+TEST(CommandLine, HooksNameOneAgentOrAll) {
+    for (const char* agent : {"claude", "codex", "gemini", "all"}) {
+        CommandLine::Command install = CommandLine::parse({"--install-hooks", agent});
+        ASSERT_TRUE(install.option) << agent;
+        EXPECT_EQ(install.option->kind, CommandLine::Kind::local);
+        EXPECT_EQ(install.agent, agent);
+    }
+    EXPECT_EQ(CommandLine::parse({"--remove-hooks=codex"}).agent, "codex");
+    EXPECT_EQ(CommandLine::parse({"--remove-hooks", "aider"}).error,
+              "--remove-hooks needs claude, codex, gemini or all");
+    EXPECT_TRUE(CommandLine::parse({"--install-hooks"}).error);
+    EXPECT_TRUE(CommandLine::parse({"--install-hooks", "all", "--show"}).error);
+}
+
 TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
     EXPECT_EQ(CommandLine::parse({"--help"}).option->kind, CommandLine::Kind::local);
     EXPECT_EQ(CommandLine::parse({"--version"}).option->kind, CommandLine::Kind::local);
@@ -81,8 +95,9 @@ TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(CommandLine::usage("repbreak"),
               "usage: repbreak [--help] [--version] [--stats] [--json] [--status] [--show] [--hide] "
-              "[--snooze MINUTES] "
-              "[--snooze-until-tomorrow] [--resume] [--quit] [--autostart on|off] [--condensed-log]");
+              "[--snooze MINUTES] [--snooze-until-tomorrow] [--resume] [--quit] [--autostart on|off] "
+              "[--install-hooks claude|codex|gemini|all] [--remove-hooks claude|codex|gemini|all] "
+              "[--condensed-log]");
     CommandLine::Command stats = CommandLine::parse({"--stats", "--json"});
     ASSERT_TRUE(stats.option);
     EXPECT_EQ(stats.option->action, "stats");

@@ -10,8 +10,11 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "RepBreak/hooks/AgentHooks.h"
+#include "RepBreak/hooks/views/AgentHooksSection.h"
 #include "RepBreak/shell/AutostartEntry.h"
 #include "RepBreak/shell/views/RepBreakApp.h"
 #include "RepBreak/shell/views/SettingsView.h"
@@ -129,6 +132,37 @@ TEST_F(SettingsWindow, TheSwitchWritesTheAutostartEntry) {
     EXPECT_TRUE(autostart.isEnabled());
     view->startAtLogin()->click();
     EXPECT_FALSE(autostart.isEnabled());
+}
+
+TEST_F(SettingsWindow, TheAgentsSwitchesChangeEachAgentsSettings) {
+    std::filesystem::path home = config / "home";
+    std::filesystem::create_directories(config / "bin");
+    std::ofstream(config / "bin/repbreak-hook") << "#!/bin/sh\n";
+    std::filesystem::create_directories(home / ".gemini");
+    std::ofstream(home / ".gemini/settings.json") << "{ not json";
+    AgentHooks hooks({home, {}, {}}, config / "bin/repbreak-hook");
+    auto* section = new AgentHooksSection(hooks);
+    view->addSection(section);
+    view->present();
+    QApplication::processEvents();
+    for (const char* agent : {"claude", "codex", "gemini"}) {
+        EXPECT_FALSE(section->agentSwitch(agent)->isChecked()) << agent;
+    }
+    section->agentSwitch("claude")->click();
+    EXPECT_TRUE(section->agentSwitch("claude")->isChecked());
+    EXPECT_TRUE(hooks.installed("claude"));
+    EXPECT_TRUE(section->problem()->isHidden());
+    section->agentSwitch("gemini")->click();
+    EXPECT_FALSE(section->agentSwitch("gemini")->isChecked());
+    EXPECT_FALSE(section->problem()->isHidden());
+    EXPECT_TRUE(section->problem()->text().contains("not valid JSON"))
+        << section->problem()->text().toStdString();
+    QApplication::processEvents();
+    expectNothingClipped(*view);
+    save("agents");
+    section->agentSwitch("claude")->click();
+    EXPECT_FALSE(hooks.installed("claude"));
+    EXPECT_FALSE(section->agentSwitch("claude")->isChecked());
 }
 
 TEST_F(SettingsWindow, EscapeAndControlWClose) {
