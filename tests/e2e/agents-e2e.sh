@@ -10,7 +10,7 @@
 #   done-gemini   the same with Gemini CLI's BeforeAgent, BeforeTool and AfterAgent
 #   done-codex    the same with Codex's UserPromptSubmit hook and its notify program's agent-turn-complete
 #   workout       Claude asks for a permission during a running workout: the panel says so and the
-#                 workout goes on to its end
+#                 workout goes on to its end, counted for Claude Code by --stats
 # Usage: agents-e2e.sh <build-dir> <case>
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -151,4 +151,8 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 app_pid=
 logged "👋 [Rep-Break] App terminated" || fail "no orderly end"
+if [[ $case == workout ]]; then
+  # The workout is put down to the agent the user waited on.
+  "$repbreak" --stats | grep -qx "Completed by agent: Claude Code 1" || { "$repbreak" --stats; fail "--stats does not count it for Claude Code"; }
+fi
 echo "agents e2e $case: passed; screenshots in $shots"
