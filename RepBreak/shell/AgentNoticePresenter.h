@@ -32,6 +32,9 @@ class AgentNoticePresenter {
     AgentNoticePresenter(const AgentNoticePresenter&) = delete;
     AgentNoticePresenter& operator=(const AgentNoticePresenter&) = delete;
 
+    //! Whether the notification is the latest agent notice's (its click shows the trainer).
+    bool sent(const std::string& identifier) const { return identifier == lastNotification; }
+
   private:
     void noticeChanged(const std::string& notice);
     void notify(const std::string& notice);

@@ -651,6 +651,10 @@ std::optional<std::string> AppDelegate::activateAction(const std::string& name, 
 }
 
 void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {
+    if (noticePresenter && noticePresenter->sent(identifier)) {
+        ports.console.print("\U0001F514 [Rep-Break] Notification action: " + key);
+        return showPanel();
+    }
     if (identifier != lastNotification) {
         return;
     }

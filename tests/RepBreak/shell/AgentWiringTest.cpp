@@ -58,4 +58,10 @@ TEST(AgentWiring, TheCountShowsAndACallWhileTheUserWaitsStaysOnThePanelUntilThey
     h.input.sendKey();
     EXPECT_EQ(settled(h), (Lines{"💤 [Rep-Break] Trainer panel deactivated"}));
     EXPECT_FALSE(h.panel().isVisible.get());
+
+    // A click on the agent's notification later shows the trainer.
+    h.notifications.onAction(h.notifications.requests.back().identifier, "default");
+    EXPECT_EQ(settled(h), (Lines{"🔔 [Rep-Break] Notification action: default",
+                                 "⚡️ [Rep-Break] Trainer panel activated (manually)"}));
+    EXPECT_TRUE(h.panel().isVisible.get());
 }
