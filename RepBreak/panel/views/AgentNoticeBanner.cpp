@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelStyle.h"
@@ -24,9 +25,20 @@ void AgentNoticeBanner::noticeChanged(const std::string& notice) {
     shown = notice.empty() ? QString() : QCoreApplication::translate("RepBreak", notice.c_str());
     setVisible(!shown.isEmpty());
     if (!shown.isEmpty()) {
+        // A long folder name takes more lines, not a smaller font; the card has room for three.
+        QFontMetrics metrics(font());
+        int lines = std::min(
+            3,
+            metrics.boundingRect(QRect(0, 0, width() - 2 * padding, 1000), Qt::TextWordWrap, shown).height() /
+                metrics.lineSpacing());
+        resize(width(), std::max(1, lines) * metrics.lineSpacing() + 2 * padding - 4);
         raise();
     }
     update();
+}
+
+QFont AgentNoticeBanner::font() {
+    return PanelStyle::systemFont(14, QFont::DemiBold);
 }
 
 void AgentNoticeBanner::paintEvent(QPaintEvent*) {
@@ -40,6 +52,6 @@ void AgentNoticeBanner::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Palette::accentCyan(), 1.5));
     p.drawPath(shape);
     p.setPen(Qt::white);
-    p.setFont(PanelStyle::systemFont(14, QFont::DemiBold));
-    p.drawText(box.adjusted(12, 4, -12, -4), Qt::AlignCenter | Qt::TextWordWrap, shown);
+    p.setFont(font());
+    p.drawText(box.adjusted(padding, 2, -padding, -2), Qt::AlignCenter | Qt::TextWordWrap, shown);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <memory>
 
@@ -13,6 +14,9 @@ class AgentNoticeBanner : public QWidget {
     AgentNoticeBanner(const std::weak_ptr<VibeDetector>& detector, QWidget* parent);
 
     QString text() const { return shown; }
+    //! The strip's font; it is as high as its text needs, up to three lines.
+    static QFont font();
+    static constexpr int padding = 12;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
