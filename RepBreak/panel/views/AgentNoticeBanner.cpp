@@ -8,8 +8,9 @@
 #include "RepBreak/widgets/Palette.h"
 #include "RepBreak/widgets/PanelStyle.h"
 
-AgentNoticeBanner::AgentNoticeBanner(const std::weak_ptr<VibeDetector>& detector, QWidget* parent)
+AgentNoticeBanner::AgentNoticeBanner(const std::weak_ptr<VibeDetector>& detector, int width, QWidget* parent)
     : QWidget(parent) {
+    resize(width, 0);  // its height follows the text
     setObjectName("agentNotice");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();

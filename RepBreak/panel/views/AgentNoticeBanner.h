@@ -11,7 +11,7 @@
 // Code in api is done"), over whatever screen the card shows; hidden while there is nothing to say.
 class AgentNoticeBanner : public QWidget {
   public:
-    AgentNoticeBanner(const std::weak_ptr<VibeDetector>& detector, QWidget* parent);
+    AgentNoticeBanner(const std::weak_ptr<VibeDetector>& detector, int width, QWidget* parent);
 
     QString text() const { return shown; }
     //! The strip's font; it is as high as its text needs, up to three lines.

@@ -81,8 +81,8 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
 
     buildCrossFade();
     glowTimer->setInterval(50);
-    notice = new AgentNoticeBanner(this->detector, this);
-    notice->setGeometry(16, 52, cardWidth - 32, 56);
+    notice = new AgentNoticeBanner(this->detector, cardWidth - 32, this);
+    notice->move(16, 52);
 
     if (auto d = this->detector.lock()) {
         lastState = d->currentState.get();
