@@ -8,6 +8,12 @@
 BoundedInput::BoundedInput(int descriptor, std::size_t limit, std::chrono::steady_clock::time_point deadline)
     : descriptor(descriptor), remaining(limit), deadline(deadline) {}
 
+void BoundedInput::discardRest() {
+    while (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
+        setg(egptr(), egptr(), egptr());
+    }
+}
+
 BoundedInput::int_type BoundedInput::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());

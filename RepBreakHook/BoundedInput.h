@@ -13,6 +13,9 @@ class BoundedInput final : public std::streambuf {
 
     //! Whether the stream ended at the bound rather than at the writer's end.
     bool cutShort() const { return cut; }
+    //! Reads what is left, within the same bounds, and throws it away unlooked at: so that the writer's
+    //! write completes rather than failing on a closed pipe.
+    void discardRest();
 
   protected:
     int_type underflow() override;

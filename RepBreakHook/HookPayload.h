@@ -10,7 +10,7 @@
 
 // What an agent's hook hands repbreak-hook, reduced to the event. Only the top-level fields named below
 // are kept; the parse stops as soon as they are all seen, so a prompt, transcript or tool input that
-// follows them is not even read. Anything that is not one JSON object with a string event name is no
+// follows them is never parsed. Anything that is not one JSON object with a string event name is no
 // event.
 class HookPayload {
   public:

@@ -23,15 +23,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A Claude Code tool result can be large; the fields come first, so little of it is ever read.
+// A Claude Code tool result can be large; the fields come first, so little of it is ever parsed.
 constexpr std::size_t inputLimit = 1 << 20;
 constexpr auto inputTime = 200ms;
 constexpr auto busTime = 100ms;
 
-std::optional<AgentEvent> eventFromInput(std::string_view agent) {
+//! Sends the event on standard input, then takes the rest of the input without reading it.
+void forwardInput(std::string_view agent) {
     BoundedInput bounded(STDIN_FILENO, inputLimit, std::chrono::steady_clock::now() + inputTime);
     std::istream input(&bounded);
-    return HookPayload::fromHookInput(agent, input, [&bounded] { return bounded.cutShort(); });
+    if (std::optional<AgentEvent> event =
+            HookPayload::fromHookInput(agent, input, [&bounded] { return bounded.cutShort(); })) {
+        AgentEventSender(REPBREAK_BUNDLE_IDENTIFIER).send(*event, busTime);
+    }
+    bounded.discardRest();
 }
 
 //! Runs the user's own notify program with Codex's payload, in our place.
@@ -53,21 +58,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string_view agent = argv[1];
-    std::vector<char*> chained;
-    std::optional<AgentEvent> event;
-    if (agent == "codex" && argc > 2) {
-        int last = argc - 1;
-        if (std::string_view(argv[2]) == "--then" && last > 3) {
-            chained.assign(argv + 3, argv + argc);
-        }
-        if (std::string_view(argv[last]).size() <= inputLimit) {
-            event = HookPayload::fromCodexNotify(argv[last]);
-        }
-    } else {
-        event = eventFromInput(agent);
+    if (agent != "codex" || argc == 2) {
+        forwardInput(agent);
+        return 0;
     }
-    if (event) {
-        AgentEventSender(REPBREAK_BUNDLE_IDENTIFIER).send(*event, busTime);
+    int last = argc - 1;
+    std::vector<char*> chained;
+    if (std::string_view(argv[2]) == "--then" && last > 3) {
+        chained.assign(argv + 3, argv + argc);
+    }
+    if (std::string_view(argv[last]).size() <= inputLimit) {
+        if (std::optional<AgentEvent> event = HookPayload::fromCodexNotify(argv[last])) {
+            AgentEventSender(REPBREAK_BUNDLE_IDENTIFIER).send(*event, busTime);
+        }
     }
     return chained.empty() ? 0 : chain(chained);
 }

@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build/fuzz}
 seconds=${1:-30}
 shift || true
-targets=(fuzz_desktop_entry fuzz_loadscout_parser fuzz_proc_stat)
+targets=(fuzz_desktop_entry fuzz_loadscout_parser fuzz_proc_stat fuzz_agent_settings)
 # shellcheck source=compiler-cache.sh
 source "$top/scripts/compiler-cache.sh"
 

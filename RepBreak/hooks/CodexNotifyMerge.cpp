@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::string_view chainMark = "--then";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 SettingsEdit refused(std::string why) {
     return {{}, std::move(why)};
@@ -50,7 +51,8 @@ bool ours(const std::vector<std::string>& words) {
 
 //! The byte where a parser's line and column (counted in characters, from 1) stand.
 std::optional<std::size_t> offsetOf(std::string_view text, toml::source_position position) {
-    std::size_t at = 0;
+    // The parser does not count a byte order mark.
+    std::size_t at = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
     for (toml::source_index line = 1; line < position.line; ++line) {
         at = text.find('\n', at);
         if (at == std::string_view::npos) {
@@ -122,7 +124,7 @@ SettingsEdit CodexNotifyMerge::install(std::string_view original, const std::str
     std::vector<std::string> expected{executable, "codex"};
     if (!config->contains("notify")) {
         // A top-level key must come before the first table: the top of the file is always right.
-        std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        std::size_t at = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
         text.insert(at, "notify = [" + ourWords + "]" + newlineOf(text));
         return checked(*config, std::move(text), expected);
     }
@@ -167,7 +169,8 @@ SettingsEdit CodexNotifyMerge::remove(std::string_view original) {
         // The whole line an install wrote.
         std::optional<std::size_t> end = offsetOf(text, notify.source().end);
         std::size_t start = text.rfind('\n', *open);
-        start = start == std::string::npos ? (text.starts_with("\xEF\xBB\xBF") ? 3 : 0) : start + 1;
+        start = start == std::string::npos ? (text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0)
+                                           : start + 1;
         std::size_t lineEnd = end ? text.find('\n', *end) : std::string::npos;
         lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
         text.erase(start, lineEnd - start);

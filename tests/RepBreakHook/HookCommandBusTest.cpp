@@ -125,6 +125,22 @@ TEST_F(HookCommandBusTest, MalformedInputSendsNothing) {
     EXPECT_EQ(receiver.calls()[0].strings.at(1), "UserPromptSubmit");
 }
 
+TEST_F(HookCommandBusTest, TakesAllOfALargePayloadSoThatTheAgentsWriteCompletes) {
+    AgentEventWitness receiver(busName);
+    ASSERT_TRUE(receiver.owns());
+    // A Claude Code PostToolUse after reading a large file: far more than a pipe holds.
+    std::string payload =
+        R"({"session_id":"s","transcript_path":"/t","cwd":"/w","hook_event_name":"PostToolUse",)"
+        R"("tool_name":"Read","tool_input":{"file_path":"/w/big.log"},"tool_response":{"content":")" +
+        std::string(600000, 'x') + R"("}})";
+    HookRun run = runHook({"claude"}, payload);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.inputTaken);
+    ASSERT_TRUE(receiver.waitForCalls(1, 3s));
+    EXPECT_EQ(receiver.calls()[0].strings,
+              (std::vector<std::string>{"claude", "PostToolUse", "", "s", "/w"}));
+}
+
 TEST_F(HookCommandBusTest, WithoutRepBreakItExitsAtOnceAndStartsNothing) {
     HookRun run = runHook({"claude"}, claudePrompt);
     EXPECT_EQ(run.status, 0);

@@ -37,7 +37,15 @@ HookProcess::Run HookProcess::run(const std::string& program, const std::vector<
     ::close(out[1]);
     Run result;
     if (spawned == 0) {
-        [[maybe_unused]] ssize_t written = ::write(in[1], input.data(), input.size());
+        std::size_t written = 0;
+        while (written < input.size()) {
+            ssize_t count = ::write(in[1], input.data() + written, input.size() - written);
+            if (count <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        result.inputTaken = written == input.size();
         if (!keepInputOpen) {
             ::close(in[1]);
         }

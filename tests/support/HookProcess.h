@@ -10,6 +10,8 @@ namespace HookProcess {
 struct Run {
     int status = -1;  //!< the exit status, or 128 and the signal
     std::string output;
+    //! Whether the program took all of the input, rather than leaving with the pipe closed on it.
+    bool inputTaken = false;
     std::chrono::microseconds took{};
 };
 

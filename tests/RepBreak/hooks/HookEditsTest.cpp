@@ -146,6 +146,12 @@ TEST(HookEditsTest, CodexChainsTheUsersNotifyAndKeepsTheComments) {
     EXPECT_NE(edit.text.find("# thinking harder"), std::string::npos);
     SettingsEdit plain = install("codex", fixture("codex-plain.toml"));
     EXPECT_EQ(plain.text, "notify = [\"" + hook + "\", \"codex\"]\n" + fixture("codex-plain.toml"));
+    // After a byte order mark, which the parser does not count.
+    std::string marked = "\xEF\xBB\xBF# mine\nnotify = [\"say\"]\n";
+    SettingsEdit chained = install("codex", marked);
+    ASSERT_FALSE(chained.error) << *chained.error;
+    EXPECT_EQ(remove("codex", chained.text).text, marked);
+    EXPECT_EQ(remove("codex", install("codex", "\xEF\xBB\xBF[tui]\n").text).text, "\xEF\xBB\xBF[tui]\n");
     // An empty notify takes ours alone.
     EXPECT_EQ(install("codex", "notify = []\n").text, "notify = [\"" + hook + "\", \"codex\"]\n");
 }
