@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "interface/AgentProcessPatterns.h"
+
 LoadScout::LoadScout(ProcessTable& table, SampleClock& clock)
-    : table(table), clock(clock), window(::sysconf(_SC_CLK_TCK)) {}
+    : table(table), clock(clock), ticksPerSecond(::sysconf(_SC_CLK_TCK)), window(ticksPerSecond) {}
 
 std::optional<std::size_t> LoadScout::read() {
     MonotonicInstant now = clock.now();
@@ -16,6 +18,23 @@ std::optional<std::size_t> LoadScout::read() {
 }
 
 void LoadScout::getClaudeCPUUsage(CPUUsageReply reply) {
+    usage({}, reply);
+}
+
+void LoadScout::getAgentsCPUUsage(const std::vector<std::string>& patterns, CPUUsageReply reply) {
+    if (AgentProcessPatterns::problem(patterns)) {
+        reply(0.0);
+        return;
+    }
+    usage(patterns, reply);
+}
+
+void LoadScout::usage(const std::vector<std::string>& patterns, const CPUUsageReply& reply) {
+    if (patterns != table.currentPatterns()) {
+        // Times read under other patterns are of other processes.
+        table.setPatterns(patterns);
+        window = CPUWindow(ticksPerSecond);
+    }
     if (window.needsBaseline(clock.now())) {
         auto matched = read();
         if (matched.value_or(0) == 0) {

@@ -21,12 +21,16 @@ class LoadScout final : public ProcessMonitorProtocol {
 
     void getClaudeCPUUsage(CPUUsageReply reply) override;
     void isClaudeRunning(RunningReply reply) override;
+    //! One pattern list at a time: a request with another list than the last starts the window afresh.
+    void getAgentsCPUUsage(const std::vector<std::string>& patterns, CPUUsageReply reply) override;
 
   private:
+    void usage(const std::vector<std::string>& patterns, const CPUUsageReply& reply);
     //! How many processes matched; none when /proc cannot be read.
     std::optional<std::size_t> read();
 
     ProcessTable& table;
     SampleClock& clock;
+    long ticksPerSecond;
     CPUWindow window;
 };

@@ -12,10 +12,14 @@ class PipelineScout final : public ProcessMonitorProtocol {
 
     void getClaudeCPUUsage(CPUUsageReply reply) override;
     void isClaudeRunning(RunningReply reply) override;
+    void getAgentsCPUUsage(const std::vector<std::string>& patterns, CPUUsageReply reply) override;
 
     //! The shell pipeline that sums the %CPU column of every process line naming claude or anthropic.
     static ChildProcess::Launch cpuUsageLaunch();
     static ChildProcess::Launch runningLaunch();
+    //! The same sum over the lines that name claude or anthropic or hold one of the patterns; the patterns
+    //! reach awk as data, in its environment, never as part of a program.
+    static ChildProcess::Launch agentsUsageLaunch(const std::vector<std::string>& patterns);
 
   private:
     ChildProcess& childProcess;

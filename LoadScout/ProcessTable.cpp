@@ -320,7 +320,7 @@ bool ProcessTable::lineNamesClaude(Entry& entry) {
         return false;
     }
     if (!cmdline->empty()) {
-        if (PsColumns::commandNamesClaude(*cmdline, {})) {
+        if (PsColumns::commandNamesClaude(*cmdline, {}, patterns)) {
             return true;
         }
     } else {
@@ -341,7 +341,7 @@ bool ProcessTable::lineNamesClaude(Entry& entry) {
 
 bool ProcessTable::commNamesClaude(Entry& entry) {
     auto name = comm(entry);
-    return name && PsColumns::namesClaude(*name);
+    return name && PsColumns::namesClaude(*name, patterns);
 }
 
 void ProcessTable::recheck(Entry& entry, MonotonicInstant now) {
@@ -388,6 +388,18 @@ std::optional<ClaudeTimes> ProcessTable::claudeTimes(MonotonicInstant now) {
         return entry.gone;
     });
     return found;
+}
+
+void ProcessTable::setPatterns(const std::vector<std::string>& newPatterns) {
+    if (newPatterns == patterns) {
+        return;
+    }
+    patterns = newPatterns;
+    users.setPatterns(patterns);
+    for (Entry& entry : entries) {
+        entry.recheckAt.reset();
+        entry.ran.reset();
+    }
 }
 
 std::optional<bool> ProcessTable::isClaudeRunning() {

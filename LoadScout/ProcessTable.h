@@ -38,6 +38,10 @@ class ProcessTable {
 
     //! The matching processes' CPU times; none when /proc cannot be read.
     std::optional<ClaudeTimes> claudeTimes(MonotonicInstant now);
+    //! Matches also the processes whose ps line holds one of these (checked) patterns from now on; every
+    //! process is looked at again at the next read when they change.
+    void setPatterns(const std::vector<std::string>& patterns);
+    const std::vector<std::string>& currentPatterns() const { return patterns; }
     //! Whether a process is named exactly claude; none when /proc cannot be read.
     std::optional<bool> isClaudeRunning();
 
@@ -99,4 +103,5 @@ class ProcessTable {
     bool kthreaddLooked = false;
     std::vector<pid_t> kernelThreads;  // kthreadd's children at this scan, sorted
     std::string buffer;
+    std::vector<std::string> patterns;
 };

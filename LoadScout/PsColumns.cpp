@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
-bool PsColumns::namesClaude(std::string_view text) {
-    return text.find("claude") != std::string_view::npos || text.find("anthropic") != std::string_view::npos;
+bool PsColumns::namesClaude(std::string_view text, const std::vector<std::string>& patterns) {
+    return text.find("claude") != std::string_view::npos ||
+           text.find("anthropic") != std::string_view::npos ||
+           std::any_of(patterns.begin(), patterns.end(), [text](const std::string& pattern) {
+               return text.find(pattern) != std::string_view::npos;
+           });
 }
 
 std::string PsColumns::user(const std::optional<std::string>& name, std::uint32_t uid) {
@@ -25,16 +29,17 @@ std::string PsColumns::user(const std::optional<std::string>& name, std::uint32_
     return printed;
 }
 
-bool PsColumns::commandNamesClaude(std::string_view cmdline, std::string_view comm) {
+bool PsColumns::commandNamesClaude(std::string_view cmdline, std::string_view comm,
+                                   const std::vector<std::string>& patterns) {
     if (cmdline.empty()) {
-        return namesClaude(comm);
+        return namesClaude(comm, patterns);
     }
     // Arguments are joined with spaces, so a word never runs across two of them.
     std::string_view shown = cmdline.substr(0, commandLimit);
     std::size_t start = 0;
     while (start < shown.size()) {
         std::size_t end = std::min(shown.find('\0', start), shown.size());
-        if (namesClaude(shown.substr(start, end - start))) {
+        if (namesClaude(shown.substr(start, end - start), patterns)) {
             return true;
         }
         start = end + 1;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The columns of a `ps aux` line that the CPU pipeline looks at, computed the way procps 4 prints them in
 // the C locale: the user and the command. The other columns (numbers, TTY, STAT, START, TIME)
@@ -22,7 +23,8 @@ class PsColumns {
     static std::string user(const std::optional<std::string>& name, std::uint32_t uid);
     //! Whether the COMMAND column names Claude: cmdline as read from /proc (arguments separated by NUL);
     //! an empty one shows as "[comm]". Only the first commandLimit bytes count.
-    static bool commandNamesClaude(std::string_view cmdline, std::string_view comm);
-    //! Whether a text holds "claude" or "anthropic", case-sensitively.
-    static bool namesClaude(std::string_view text);
+    static bool commandNamesClaude(std::string_view cmdline, std::string_view comm,
+                                   const std::vector<std::string>& patterns = {});
+    //! Whether a text holds "claude" or "anthropic", or one of the extra patterns, case-sensitively.
+    static bool namesClaude(std::string_view text, const std::vector<std::string>& patterns = {});
 };

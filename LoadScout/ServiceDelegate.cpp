@@ -5,6 +5,7 @@
 #include <sys/epoll.h>
 #include <time.h>
 
+#include "interface/AgentProcessPatterns.h"
 #include "interface/ProcessMonitorNames.h"
 
 struct ServiceDelegate::Client {
@@ -60,6 +61,8 @@ ServiceDelegate::ServiceDelegate(sd_bus* bus, sd_event* event, ProcessMonitorPro
                         &ServiceDelegate::onGetClaudeCPUUsage, SD_BUS_VTABLE_UNPRIVILEGED),
           SD_BUS_METHOD(ProcessMonitorNames::isClaudeRunning, "", "b", &ServiceDelegate::onIsClaudeRunning,
                         SD_BUS_VTABLE_UNPRIVILEGED),
+          SD_BUS_METHOD(ProcessMonitorNames::getAgentsCPUUsage, "as", "d",
+                        &ServiceDelegate::onGetAgentsCPUUsage, SD_BUS_VTABLE_UNPRIVILEGED),
           SD_BUS_VTABLE_END,
       }},
       departed(departedRemembered),
@@ -112,7 +115,26 @@ int ServiceDelegate::onIsClaudeRunning(sd_bus_message* call, void* self, sd_bus_
     return 1;
 }
 
-void ServiceDelegate::accept(sd_bus_message* call, Request request) {
+int ServiceDelegate::onGetAgentsCPUUsage(sd_bus_message* call, void* self, sd_bus_error* error) {
+    char** list = nullptr;
+    if (sd_bus_message_read_strv(call, &list) < 0) {
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS,
+                                "GetAgentsCPUUsage takes a list of strings");
+    }
+    std::vector<std::string> patterns;
+    for (char** each = list; each && *each; ++each) {
+        patterns.emplace_back(*each);
+        free(*each);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus hands over malloc'd strings
+    }
+    free(list);  // NOLINT(cppcoreguidelines-no-malloc)
+    if (auto reason = AgentProcessPatterns::problem(patterns)) {
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, reason->c_str());
+    }
+    static_cast<ServiceDelegate*>(self)->accept(call, Request::cpuUsage, std::move(patterns));
+    return 1;
+}
+
+void ServiceDelegate::accept(sd_bus_message* call, Request request, std::vector<std::string> patterns) {
     const char* name = sd_bus_message_get_sender(call);
     std::string sender = name ? name : "";
     if (departed.contains(sender)) {
@@ -126,8 +148,8 @@ void ServiceDelegate::accept(sd_bus_message* call, Request request) {
         return;
     }
     restartIdleTimer();
-    client->queue.push_back(
-        Pending{sd_bus_message_ref(call), request, monotonicNow() + microseconds(requestTimeLimit)});
+    client->queue.push_back(Pending{sd_bus_message_ref(call), request,
+                                    monotonicNow() + microseconds(requestTimeLimit), std::move(patterns)});
     ++waiting;
     peak = std::max(peak, outstanding());
     noteBurst();
@@ -262,9 +284,19 @@ void ServiceDelegate::measureNext() {
     }
     bool cpuUsage = false;
     bool running = false;
+    // One measurement counts under one list of patterns: a CPU request with another list waits for the
+    // next one.
+    std::optional<std::vector<std::string>> patterns;
     for (auto& [sender, client] : clients) {
         if (client->queue.empty()) {
             continue;
+        }
+        const Pending& front = client->queue.front();
+        if (front.request == Request::cpuUsage) {
+            if (patterns && *patterns != front.patterns) {
+                continue;
+            }
+            patterns = front.patterns;
         }
         Pending next = client->queue.front();
         client->queue.pop_front();
@@ -273,16 +305,19 @@ void ServiceDelegate::measureNext() {
         measured.emplace(sender, next);
     }
     batch = ++batches;
-    measuring->post([this, id = batch, cpuUsage, running] {
-        ReplyQueue::Reply reply{id, std::nullopt, std::nullopt};
-        if (cpuUsage) {
-            scout.getClaudeCPUUsage([&](double cpu) { reply.cpuUsage = cpu; });
-        }
-        if (running) {
-            scout.isClaudeRunning([&](bool isRunning) { reply.running = isRunning; });
-        }
-        replies.push(reply);
-    });
+    measuring->post(
+        [this, id = batch, cpuUsage, running, patterns = patterns.value_or(std::vector<std::string>())] {
+            ReplyQueue::Reply reply{id, std::nullopt, std::nullopt};
+            if (cpuUsage && patterns.empty()) {
+                scout.getClaudeCPUUsage([&](double cpu) { reply.cpuUsage = cpu; });
+            } else if (cpuUsage) {
+                scout.getAgentsCPUUsage(patterns, [&](double cpu) { reply.cpuUsage = cpu; });
+            }
+            if (running) {
+                scout.isClaudeRunning([&](bool isRunning) { reply.running = isRunning; });
+            }
+            replies.push(reply);
+        });
 }
 
 int ServiceDelegate::onReplies(sd_event_source*, int, std::uint32_t, void* self) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
+#include <vector>
 
 #include "LoadScout/DepartedSenders.h"
 #include "LoadScout/ReplyQueue.h"
@@ -40,12 +41,14 @@ class ServiceDelegate {
     struct Pending {
         sd_bus_message* call;
         Request request;
-        std::uint64_t deadline;  // CLOCK_MONOTONIC, µs
+        std::uint64_t deadline;             // CLOCK_MONOTONIC, µs
+        std::vector<std::string> patterns;  // a CPU request's extra patterns; none for Claude's alone
     };
     struct Client;
 
     static int onGetClaudeCPUUsage(sd_bus_message* call, void* self, sd_bus_error* error);
     static int onIsClaudeRunning(sd_bus_message* call, void* self, sd_bus_error* error);
+    static int onGetAgentsCPUUsage(sd_bus_message* call, void* self, sd_bus_error* error);
     static int onReplies(sd_event_source* source, int fd, std::uint32_t events, void* self);
     static int onDeadline(sd_event_source* source, std::uint64_t usec, void* self);
     static int onIdle(sd_event_source* source, std::uint64_t usec, void* self);
@@ -54,7 +57,7 @@ class ServiceDelegate {
     static int onOwner(sd_bus_message* reply, void* client, sd_bus_error* error);
     static int onTrim(sd_event_source* source, std::uint64_t usec, void* self);
 
-    void accept(sd_bus_message* call, Request request);
+    void accept(sd_bus_message* call, Request request, std::vector<std::string> patterns = {});
     Client* clientFor(const std::string& sender);
     bool watch(Client& client);
     void dropCall();
@@ -74,7 +77,7 @@ class ServiceDelegate {
     sd_event* event;
     ProcessMonitorProtocol& scout;
     Seconds idleTimeout;
-    std::array<sd_bus_vtable, 4> vtable;  // the bus reads it for as long as the object is exported
+    std::array<sd_bus_vtable, 5> vtable;  // the bus reads it for as long as the object is exported
     std::string name;
     ReplyQueue replies;
     sd_bus_slot* objectSlot = nullptr;

@@ -40,10 +40,15 @@ void UserNames::refresh() {
     }
 }
 
+void UserNames::setPatterns(const std::vector<std::string>& newPatterns) {
+    patterns = newPatterns;
+    known.clear();
+}
+
 bool UserNames::namesClaude(std::uint32_t uid) {
     auto found = known.find(uid);
     if (found == known.end()) {
-        found = known.emplace(uid, PsColumns::namesClaude(PsColumns::user(nameOf(uid), uid))).first;
+        found = known.emplace(uid, PsColumns::namesClaude(PsColumns::user(nameOf(uid), uid), patterns)).first;
     }
     return found->second;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RepBreak/DesktopPorts.h"
+#include "RepBreak/agents/AgentSessions.h"
 #include "RepBreak/history/sqlite/StatsCommand.h"
 #include "RepBreak/hooks/AgentHooks.h"
 #include "RepBreak/shell/AppDelegate.h"
@@ -75,6 +76,35 @@ int sendToRunningInstance(int argc, char** argv, const CommandLine::Command& com
     return 1;
 }
 
+//! The running instance's agent sessions, one line each: agent, folder, state and since when.
+int printAgentSessions() {
+    int argc = 1;
+    char name[] = "repbreak";
+    char* argv[] = {name, nullptr};
+    QCoreApplication core(argc, argv);
+    std::vector<ApplicationBus::SessionLine> sessions;
+    std::string error;
+    switch (ApplicationBus::agentSessions(REPBREAK_BUNDLE_IDENTIFIER, sessions, &error)) {
+        case ApplicationBus::Delivery::done:
+            break;
+        case ApplicationBus::Delivery::notRunning:
+        case ApplicationBus::Delivery::noBus:
+            std::cerr << "Rep-Break is not running" << std::endl;
+            return 1;
+        case ApplicationBus::Delivery::refused:
+            std::cerr << "Rep-Break refused: " << error << std::endl;
+            return 1;
+    }
+    if (sessions.empty()) {
+        std::cout << "No agent sessions known" << std::endl;
+    }
+    for (const auto& session : sessions) {
+        std::cout << session.agent << "  " << session.folder << "  " << session.state << "  since "
+                  << LocalTime::format(session.since, "%Y-%m-%d %H:%M:%S") << std::endl;
+    }
+    return 0;
+}
+
 std::string executablePath(const char* fallback) {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -111,6 +141,9 @@ std::optional<int> answerHere(const CommandLine::Command& command, const char* a
     }
     if (command.option->action == "autostart") {
         return switchAutostart(command.on.value_or(false), executablePath(argv0));
+    }
+    if (command.option->action == "status") {
+        return printAgentSessions();
     }
     if (command.option->action == "install-hooks" || command.option->action == "remove-hooks") {
         AgentHooks hooks(AgentHooks::Folders::fromEnvironment(),
@@ -205,6 +238,22 @@ int runApplication(int argc, char** argv, bool condensedLog) {
                           AgentHooks::hookBeside(executablePath(argv[0])));
     app.showAgentHooks(agentHooks);
     delegate = app.delegate();
+    applicationBus.serveAgents(
+        [&delegate](const AgentEvent& event) {
+            if (delegate) {
+                delegate->agentEvent(event);
+            }
+        },
+        [&delegate] {
+            std::vector<ApplicationBus::SessionLine> lines;
+            if (delegate && delegate->agentSessions()) {
+                for (const AgentSession& session : delegate->agentSessions()->sessions()) {
+                    lines.push_back({session.agent, session.id, AgentSessions::printable(session.folder),
+                                     AgentSessions::stateText(session.state), session.since});
+                }
+            }
+            return lines;
+        });
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     int code = app.run();
     // The delegate's panel uses the ports to its end: let it go with the application, before them.

@@ -7,4 +7,5 @@ inline constexpr const char* objectPath = "/dev/repbreak/RepBreak/LoadScout";
 inline constexpr const char* interfaceName = "dev.repbreak.RepBreak.ProcessMonitorProtocol";
 inline constexpr const char* getClaudeCPUUsage = "GetClaudeCPUUsage";
 inline constexpr const char* isClaudeRunning = "IsClaudeRunning";
+inline constexpr const char* getAgentsCPUUsage = "GetAgentsCPUUsage";
 }  // namespace ProcessMonitorNames

@@ -374,6 +374,21 @@ Diese Desktop-Sitzung lässt Rep-Break weder dein Tippen noch das Ruhen deiner E
         <source>Stand up, stretch your arms overhead, and breathe deeply.</source>
         <translation>Aufstehen, die Arme über den Kopf strecken und tief durchatmen.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n agent(s) working</source>
+        <translation>
+            <numerusform>%n Agent arbeitet</numerusform>
+            <numerusform>%n Agenten arbeiten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 in %2 needs your approval</source>
+        <translation>%1 in %2 braucht deine Freigabe</translation>
+    </message>
+    <message>
+        <source>%1 in %2 is done</source>
+        <translation>%1 in %2 ist fertig</translation>
+    </message>
 </context>
 <context>
     <name>SettingsView</name>

@@ -20,5 +20,12 @@
             <numerusform>%n workouts today</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n agent(s) working</source>
+        <translation>
+            <numerusform>%n agent working</numerusform>
+            <numerusform>%n agents working</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

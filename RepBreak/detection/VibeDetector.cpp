@@ -126,11 +126,14 @@ void VibeDetector::checkFrontmostApp() {
     // No application in front means the user is in none: nothing is named, nothing is an AI tool.
     std::optional<std::string> name = front.isApplication() ? std::optional(front.name()) : std::nullopt;
     currentApp = name;
-    if (isAwaitingUser.get() && name != previousApp) {
-        isAwaitingUser = false;  // another application in front: the user is back
+    if (name != previousApp) {
+        clearAgentNotice();
+        if (isAwaitingUser.get()) {
+            isAwaitingUser = false;  // another application in front: the user is back
+        }
     }
     // Sampling for nobody would keep LoadScout and this process awake on an empty desktop.
-    bool claudeActive = front.isNone() ? false : checkClaudeActivity();
+    bool claudeActive = front.isNone() ? false : checkClaudeActivity() || agentsWorking;
     isInAITool = claudeActive && isSupported(front);
 
     if (previousApp && previousApp == name && isInAITool == wasInAITool) {
@@ -140,7 +143,7 @@ void VibeDetector::checkFrontmostApp() {
         currentState = VibeState::inAIApp(*name);
         lastKeyboardActivity = now();
         lastTypingEnd = now();
-        logAppTransition(*name, true, "(Claude active)");
+        logAppTransition(*name, true, claudeCLIRunning ? "(Claude active)" : "(agent working)");
     } else if (wasInAITool && !isInAITool) {
         endWaiting();
         currentState = VibeState::idle();
@@ -173,6 +176,7 @@ void VibeDetector::checkIdleState() {
 }
 
 void VibeDetector::startWaiting(const std::string& app) {
+    clearAgentNotice();
     isWaitingForGeneration = true;
     waitingStartTime = now();
     waitingDuration = 0.0;
@@ -232,6 +236,39 @@ void VibeDetector::offerWorkout() {
     currentState = VibeState::workout();
 }
 
+void VibeDetector::agentSessionsChanged(bool anyWorking, const std::optional<std::string>& call) {
+    bool userWaits = isWaitingForGeneration || isAwaitingUser || workoutRunning;
+    bool wasWaiting = isWaitingForGeneration;
+    bool wasActive = claudeCLIRunning || agentsWorking;
+    agentsWorking = anyWorking;
+    if (wasActive != (claudeCLIRunning || agentsWorking)) {
+        ports.console.print(anyWorking ? "🔍 [VibeDetector] Agent session working - counts as Claude active"
+                                       : "🔍 [VibeDetector] No agent session working");
+        // As when Claude's CPU verdict turns: a wait ends by leaving the tool.
+        checkFrontmostApp();
+    }
+    if (!call || !userWaits) {
+        return;
+    }
+    // Another session may keep the tool active: the wait ends all the same, and none starts until the user
+    // is back.
+    endWaiting();
+    if (wasWaiting) {
+        isAwaitingUser = true;
+        if (isInAITool && currentApp.get()) {
+            currentState = VibeState::inAIApp(*currentApp.get());
+        }
+    }
+    ports.console.print("📣 [VibeDetector] " + *call);
+    agentNotice = *call;
+}
+
+void VibeDetector::clearAgentNotice() {
+    if (!agentNotice.get().empty()) {
+        agentNotice = "";
+    }
+}
+
 void VibeDetector::clearWait() {
     isWaitingForGeneration = false;
     waitingStartTime.reset();
@@ -254,6 +291,7 @@ void VibeDetector::resetWaitingState() {
     waitingDuration = 0.0;
     isWaitingForGeneration = false;
     lastTypingEnd = now();
+    clearAgentNotice();
     if (isAwaitingUser.get()) {
         isAwaitingUser = false;  // an answer: the user is here
     }
@@ -267,6 +305,7 @@ void VibeDetector::resetWaitingState() {
 void VibeDetector::handleKeyEvent() {
     lastKeyboardActivity = now();
     lastTypingEnd = now();
+    clearAgentNotice();
     if (isAwaitingUser.get()) {
         isAwaitingUser = false;
     }
@@ -329,8 +368,10 @@ bool VibeDetector::checkClaudeActivity() {
                     console.print("\u26A0\uFE0F [XPC] Error: " + description);
                     sample(0.0);
                 });
-            if (proxy) {
+            if (proxy && agentProcesses.empty()) {
                 proxy->getClaudeCPUUsage(sample);
+            } else if (proxy) {
+                proxy->getAgentsCPUUsage(agentProcesses, sample);
             }
         } else {
             ports.console.print("\u26A0\uFE0F [XPC] No connection available");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "RepBreak/detection/AppNameSet.h"
 #include "RepBreak/detection/ApplicationSets.h"
@@ -47,6 +48,9 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     //! that resets the wait): meanwhile no new wait starts, so one absence gets one prompt. Claude going
     //! quiet and busy again with the same application in front is no return.
     Published<bool> isAwaitingUser{false};
+    //! What a coding agent asked of the user while they waited or exercised ("Claude Code in api is
+    //! done"), until they are back; empty otherwise.
+    Published<std::string> agentNotice{""};
 
     const AppNameSet targetApps;
     const AppNameSet ideApps;
@@ -57,6 +61,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     double workoutTriggerDuration = 30.0;
     double claudeCPUThreshold = 5.0;
     double claudeCPUSustainedSeconds = 2.0;
+    //! More coding agents' processes counted with Claude's on the CPU path; none: Claude's alone.
+    std::vector<std::string> agentProcesses;
 
     std::function<void(const std::string& app)> onWaitingStarted;
     std::function<void()> onWaitingStopped;
@@ -74,6 +80,10 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     bool isWorkoutRunning() const { return workoutRunning; }
     //! The user asked for a workout (the notification's action): the prompt, unless one runs already.
     void offerWorkout();
+    //! The agents' sessions changed. While any works, Claude counts as active whatever its CPU shows. A
+    //! call while the user waits or exercises ends the wait and becomes the notice.
+    void agentSessionsChanged(bool anyWorking, const std::optional<std::string>& call);
+    bool areAgentsWorking() const { return agentsWorking; }
 
     static std::string statusText(const VibeState& state);
     static bool containsApp(std::string_view name, const AppNameSet& set) { return set.contains(name); }
@@ -103,6 +113,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     void clearWait();
     void endWaiting();
     void handleUserTyping();
+    void clearAgentNotice();
     void logAppTransition(const std::string& app, bool entered, const std::string& note);
     bool isSupported(std::string_view name) const;
     bool isSupported(const FrontmostApplication& front) const;
@@ -118,6 +129,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     std::optional<MonotonicInstant> waitingStartTime;
     std::optional<InputMonitors::Handle> eventMonitor;
     bool claudeCLIRunning = false;
+    bool agentsWorking = false;
     std::optional<MonotonicInstant> lastClaudeCheck;  // none stands for the distant past
     std::optional<MonotonicInstant> highCPUStartTime;
     double lastCPU = 0;

@@ -139,6 +139,9 @@ void WorkoutHistory::record(WorkoutRecord entry) {
     }
     entry.at = ports.mainLoop.now();
     entry.day = today();
+    if (attribution) {
+        entry.agent = attribution();
+    }
     days.try_emplace(entry.day, HistoryDay{entry.day}).first->second.add(entry.outcome);
     // Said once the store answers: a write that failed (a full disk) is not reported as kept.
     ports.store.append(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_fr
     //! A workout prompt was announced to the user (panel and notification). Kept only while the
     //! detector awaits the user: one that comes back before the announcement has nothing to answer.
     void promptOffered();
+    //! Which agent each record is put down to, asked as it is recorded; none: no agent.
+    void attributeTo(std::function<std::optional<std::string>()> agentNow) {
+        attribution = std::move(agentNow);
+    }
 
     void exerciseCompleted(const Exercise& exercise) override;
     void exerciseSkipped(const Exercise& exercise) override;
@@ -65,4 +70,5 @@ class WorkoutHistory final : public WorkoutJournal, public std::enable_shared_fr
     std::string shownDay;
     Subscription awaitingSubscription;
     std::unique_ptr<Timer> dayTimer;
+    std::function<std::optional<std::string>()> attribution;
 };

@@ -16,4 +16,7 @@ struct WorkoutRecord {
     std::optional<std::string> category;
     //! The exercise's countdown, or how long an unanswered prompt waited.
     std::optional<std::int64_t> durationSeconds;
+    //! The coding agent ("claude", "codex", "gemini") whose work the user waited on; none when only the CPU
+    //! told, or before agents were recorded.
+    std::optional<std::string> agent;
 };

@@ -110,6 +110,10 @@ void FloatingPanelController::autoHide(bool animated) {
         ports.console.print("\U0001F3CB\uFE0F [Rep-Break] In workout mode - not auto-hiding");
         return;
     }
+    if (isHoldingNotice.get()) {
+        ports.console.print("📣 [Rep-Break] Agent notice on show - not auto-hiding");
+        return;
+    }
     if (isVisible.get()) {
         hide(animated);
     }

@@ -33,6 +33,7 @@ class FloatingPanelController {
     Published<bool> wasManuallyOpened{false};
     Published<bool> isDismissedForSession{false};
     Published<bool> isInWorkoutMode{false};
+    Published<bool> isHoldingNotice{false};
 
     //! Makes the hidden panel hosting the root view, 20 px in from the bottom-right corner of the visible
     //! area of the screen the user works on; each show places it there again.
@@ -46,6 +47,8 @@ class FloatingPanelController {
     void showAutomatically();
     void autoHide(bool animated);
     void dismissForSession(bool animated);
+    //! While held, a notice is on show and automatic hides wait for the user.
+    void holdForNotice(bool hold) { isHoldingNotice = hold; }
     void enterWorkoutMode();
     void exitWorkoutMode();
 

@@ -3,11 +3,15 @@
 #include <cassert>
 #include <utility>
 
+#include "RepBreak/agents/AgentSessions.h"
+#include "RepBreak/detection/AgentProcessSetting.h"
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
+#include "RepBreak/shell/AgentNoticePresenter.h"
+#include "RepBreak/shell/CommandLine.h"
 #include "RepBreak/shell/InputAccessCheck.h"
 #include "RepBreak/shell/LogBanner.h"
 #include "RepBreak/shell/MenuAction.h"
@@ -171,7 +175,45 @@ void AppDelegate::setupVibeDetector() {
     }
     // The settings window's stored duration is the detector's starting point.
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
+    detector->agentProcesses = AgentProcessSetting::fromSettings(ports.settings, ports.console);
     warnIfSettingsAreNotSaved();
+    setupAgents();
+}
+
+void AppDelegate::setupAgents() {
+    agents = AgentSessions::create({ports.mainLoop, ports.console});
+    if (ports.history) {
+        ports.history->attributeTo(
+            [weak = std::weak_ptr<AgentSessions>(agents)]() -> std::optional<std::string> {
+                auto sessions = weak.lock();
+                return sessions ? sessions->lastWorkingAgent() : std::nullopt;
+            });
+    }
+    agents->onChanged =
+        whileAlive(std::weak_ptr<VibeDetector>(detector),
+                   [](VibeDetector& d, bool anyWorking, const std::optional<AgentCall>& call) {
+                       d.agentSessionsChanged(anyWorking, call ? std::optional(call->text()) : std::nullopt);
+                   });
+    agentsSubscription =
+        agents->workingCount.subscribe(whileAlive(weak_from_this(), [](AppDelegate& self, int) {
+            self.updateStatus(self.statusBase);
+            self.refreshToolTip();
+        }));
+}
+
+void AppDelegate::agentEvent(const AgentEvent& event) {
+    if (agents) {
+        agents->handle(event);
+    }
+}
+
+std::string AppDelegate::withAgents(const std::string& status) const {
+    int working = agents ? agents->workingCount.get() : 0;
+    if (working == 0) {
+        return status;
+    }
+    // Each part is translated on its own where it is shown.
+    return status + " · " + std::to_string(working) + (working == 1 ? " agent working" : " agents working");
 }
 
 void AppDelegate::warnIfSettingsAreNotSaved() {
@@ -198,6 +240,12 @@ void AppDelegate::setupFloatingPanel() {
     callbacks.onEnterWorkout = withPanel([](FloatingPanelController& c) { c.enterWorkoutMode(); });
     callbacks.onExitWorkout = withPanel([](FloatingPanelController& c) { c.exitWorkoutMode(); });
     panel->setupPanel(ports.trainerViews.makeTrainerView(detector, std::move(callbacks)), 300, 400);
+    noticePresenter = std::make_unique<AgentNoticePresenter>(
+        AgentNoticePresenter::Ports{ports.console, ports.notifications, ports.bundle, ports.random}, detector,
+        panel, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            return self && !self->snoozing.endTime() && !self->isQuiet();
+        });
     ports.console.print("✅ [Rep-Break] Floating panel created successfully");
 }
 
@@ -246,8 +294,9 @@ void AppDelegate::refreshToolTip() {
     if (snoozing.endTime()) {
         snoozedUntil = snoozeEndText();
     }
-    item->setToolTip(
-        TrayToolTip::text(snoozedUntil, ports.history ? ports.history->summary.get() : std::nullopt));
+    item->setToolTip(TrayToolTip::text(snoozedUntil,
+                                       ports.history ? ports.history->summary.get() : std::nullopt,
+                                       agents ? agents->workingCount.get() : 0));
 }
 
 void AppDelegate::setupNotifications() {
@@ -282,9 +331,10 @@ void AppDelegate::rebuildMenu() {
 }
 
 void AppDelegate::updateStatus(std::string text) {
+    statusBase = text;
     postToSelf([text = std::move(text)](AppDelegate& self) {
         if (self.item && self.item->menu() && self.item->menu()->itemWithTag(StatusMenu::statusLineTag)) {
-            self.item->setItemTitle(StatusMenu::statusLineTag, text);
+            self.item->setItemTitle(StatusMenu::statusLineTag, self.withAgents(text));
         }
     });
 }
@@ -425,6 +475,10 @@ std::optional<std::string> AppDelegate::activateAction(const std::string& name, 
 }
 
 void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {
+    if (noticePresenter && noticePresenter->sent(identifier)) {
+        ports.console.print("\U0001F514 [Rep-Break] Notification action: " + key);
+        return showPanel();
+    }
     notifier.actionInvoked(identifier, key);
 }
 

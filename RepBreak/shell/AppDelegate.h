@@ -12,6 +12,9 @@
 #include "base/Time.h"
 
 class AccessibilityTrust;
+class AgentNoticePresenter;
+class AgentSessions;
+struct AgentEvent;
 class ActiveWindow;
 class Alerts;
 class Application;
@@ -97,6 +100,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void handleWaitingStopped();
     void handleAppExited();
     void handleWorkoutTriggered();
+    //! An event a coding agent's hook sent.
+    void agentEvent(const AgentEvent& event);
 
     //! Runs the chosen menu item's action.
     void perform(const MenuItem& item);
@@ -121,6 +126,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
     const std::shared_ptr<FloatingPanelController>& panelController() const { return panel; }
     const std::shared_ptr<VibeDetector>& vibeDetector() const { return detector; }
+    const std::shared_ptr<AgentSessions>& agentSessions() const { return agents; }
     StatusItem* statusItem() const { return item.get(); }
     const std::optional<Instant>& snoozeEndTime() const { return snoozing.endTime(); }
     bool hasSnoozeTimer() const { return snoozing.hasTimer(); }
@@ -150,10 +156,17 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void refreshToolTip();
     //! The icon and the tooltip for whether a snooze runs.
     void showSnoozeInTray();
+    void setupAgents();
+    //! The status line's text with the number of agents working, if any.
+    std::string withAgents(const std::string& status) const;
 
     Ports ports;
     std::shared_ptr<FloatingPanelController> panel;
     std::shared_ptr<VibeDetector> detector;
+    std::shared_ptr<AgentSessions> agents;
+    std::unique_ptr<AgentNoticePresenter> noticePresenter;
+    Subscription agentsSubscription;
+    std::string statusBase = "Status: Idle";
     std::unique_ptr<StatusItem> item;
     SnoozeSchedule snoozing;
     InputAccessCheck inputAccess;

@@ -16,6 +16,8 @@ constexpr std::array optionTable{
     Option{"--stats", Kind::local, "stats", Argument::none, "print the last 14 days of workouts and exit",
            ""},
     Option{"--json", Kind::flag, "json", Argument::none, "with --stats: print them as JSON", ""},
+    Option{"--status", Kind::local, "status", Argument::none,
+           "print the coding agents' sessions the running instance knows", ""},
     Option{"--show", Kind::remote, "show-trainer", Argument::none, "show the trainer panel",
            "Rep-Break: showing the trainer"},
     Option{"--hide", Kind::remote, "hide-trainer", Argument::none, "hide the trainer panel",

@@ -8,8 +8,9 @@
 // The tray icon's tooltip: one line per part, each translated on its own where it is shown.
 namespace TrayToolTip {
 
-//! The snooze's end as shown, and today's workouts once the history is read; the name alone without either.
-std::string text(const std::optional<std::string>& snoozedUntil,
-                 const std::optional<HistorySummary>& history);
+//! The snooze's end as shown, today's workouts once the history is read, and the agents' sessions that work;
+//! the name alone without any.
+std::string text(const std::optional<std::string>& snoozedUntil, const std::optional<HistorySummary>& history,
+                 int agentsWorking);
 
 }  // namespace TrayToolTip

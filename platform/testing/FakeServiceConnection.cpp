@@ -14,6 +14,10 @@ class FakeServiceConnection::Proxy final : public ProcessMonitorProtocol {
         }
         connection->pending.push_back(Request{onError, std::move(reply), nullptr});
     }
+    void getAgentsCPUUsage(const std::vector<std::string>& patterns, CPUUsageReply reply) override {
+        connection->agentPatternsSent.push_back(patterns);
+        getClaudeCPUUsage(std::move(reply));
+    }
     void isClaudeRunning(RunningReply reply) override {
         ++connection->requestsSent;
         connection->pending.push_back(Request{onError, nullptr, std::move(reply)});

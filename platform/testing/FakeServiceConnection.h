@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "interface/ProcessMonitorConnection.h"
 
@@ -34,6 +35,8 @@ class FakeServiceConnection final : public ProcessMonitorConnection,
     //! When false, proxies are not of the service's interface and the factory returns null.
     bool conforms = true;
     int requestsSent = 0;
+    //! The patterns of each GetAgentsCPUUsage request, which is answered as a CPU request.
+    std::vector<std::vector<std::string>> agentPatternsSent;
 
   private:
     struct Request {

@@ -72,6 +72,17 @@ double cpuOf(ProcessMonitorConnection& connection) {
     return answers.cpu.empty() ? -1.0 : answers.cpu.front();
 }
 
+//! The figure with the agents' patterns, through the application's own client.
+double agentsCPUOf(ProcessMonitorConnection& connection, const std::vector<std::string>& patterns) {
+    Answers answers;
+    auto proxy = connection.remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    proxy->getAgentsCPUUsage(patterns, [&answers](double cpu) { answers.cpu.push_back(cpu); });
+    runEventsUntil([&] { return answers.count() > 0; });
+    EXPECT_TRUE(answers.errors.empty()) << answers.errors.front();
+    return answers.cpu.empty() ? -1.0 : answers.cpu.front();
+}
+
 std::optional<bool> runningOf(ProcessMonitorConnection& connection) {
     Answers answers = ask(connection, false);
     EXPECT_EQ(answers.count(), 1u);
@@ -388,6 +399,26 @@ TEST_F(LoadScoutBusTest, OnlyTheExactNameClaudeRunsWhileTheLoadFollowsTheProcess
         busy.back()->stop();
         runEventsFor(3s);  // the figure covers the last two seconds
     }
+}
+
+// Another agent's process counts only with its pattern, matched in the ps line as claude is; Claude's
+// figure alone stays as it was, before and after.
+TEST_F(LoadScoutBusTest, AnAgentOfAPatternCountsOnlyWithItsPattern) {
+    startBus(LOADSCOUT_PATH);
+    ProcessMonitorConnection& connection = connect();
+    startBusy("aider-chat");
+    EXPECT_EQ(cpuOf(connection), 0.0);
+    agentsCPUOf(connection, {"aider", "opencode"});  // the window starts afresh with a new list
+    runEventsFor(1s);
+    EXPECT_GT(agentsCPUOf(connection, {"aider", "opencode"}), 0.0);
+    EXPECT_EQ(agentsCPUOf(connection, {"goose", "Aider"}), 0.0);  // case-sensitive, as claude's
+    QString text =
+        gdbus({"--dest", serviceName, "--object-path", ProcessMonitorNames::objectPath, "--method",
+               QString(ProcessMonitorNames::interfaceName) + "." + ProcessMonitorNames::getAgentsCPUUsage,
+               "['aider']"});
+    EXPECT_TRUE(text.startsWith("(")) << text.toStdString();
+    EXPECT_GT(text.mid(1).section(',', 0, 0).toDouble(), 0.0) << text.toStdString();
+    EXPECT_EQ(cpuOf(connection), 0.0);
 }
 
 // The figure is the use of the last seconds, not the lifetime's share that ps prints.

@@ -49,6 +49,25 @@ TEST(PipelineScoutTest, RunningRequestRunsPgrepForTheExactNameWithTheInheritedEn
     EXPECT_EQ(launch.environment, std::nullopt);
 }
 
+// The patterns reach awk as data in its environment: no pipeline is built from them, and a list that is
+// not one of plain patterns runs nothing.
+TEST(PipelineScoutTest, AgentPatternsGoToAwkInItsEnvironment) {
+    FakeChildProcess children;
+    children.result = Exit{0, "12.5\n"};
+    PipelineScout scout(children);
+    std::vector<double> replies;
+    scout.getAgentsCPUUsage({"aider", "open-code"}, [&](double cpu) { replies.push_back(cpu); });
+    scout.getAgentsCPUUsage({"aider'; rm -rf ~; '"}, [&](double cpu) { replies.push_back(cpu); });
+    EXPECT_EQ(replies, (std::vector<double>{12.5, 0.0}));
+    ASSERT_EQ(children.launches.size(), 1u);
+    const auto& launch = children.launches.front();
+    EXPECT_EQ(launch.executable, "/bin/bash");
+    ASSERT_EQ(launch.arguments.size(), 2u);
+    EXPECT_EQ(launch.arguments[1].find("aider"), std::string::npos);
+    EXPECT_EQ(launch.environment,
+              (std::vector<std::string>{"LC_ALL=C", "LANG=C", "REPBREAK_PATTERNS=aider open-code"}));
+}
+
 struct CPUCase {
     std::optional<Exit> child;
     double reply;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
@@ -37,12 +38,24 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-// Answers 7.5 and true, each measurement only once the test lets it go.
+// Answers 7.5 and true (12.5 with extra patterns), each measurement only once the test lets it go.
 class HeldScout final : public ProcessMonitorProtocol {
   public:
     void getClaudeCPUUsage(CPUUsageReply reply) override {
         pass();
         reply(7.5);
+    }
+    void getAgentsCPUUsage(const std::vector<std::string>& patterns, CPUUsageReply reply) override {
+        pass();
+        {
+            std::lock_guard lock(mutex);
+            patternsSeen.push_back(patterns);
+        }
+        reply(12.5);
+    }
+    std::vector<std::vector<std::string>> seen() {
+        std::lock_guard lock(mutex);
+        return patternsSeen;
     }
     void isClaudeRunning(RunningReply reply) override {
         pass();
@@ -62,6 +75,8 @@ class HeldScout final : public ProcessMonitorProtocol {
 
     std::atomic<bool> held{false};
     std::atomic<int> count{0};
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> patternsSeen;
 };
 
 // The service's own loop on a thread of its own; it ends when the service goes idle.
@@ -138,6 +153,52 @@ TEST(ServiceDelegateTest, CallsWaitingOnAStalledMeasurementAreAnsweredWithNothin
     EXPECT_EQ(after.cpu, std::vector<double>{7.5});
     EXPECT_EQ(scout.measurements(), 2);
     EXPECT_EQ(answers.count(), 3u);
+}
+
+// The agents' patterns are outside input: the service takes only lists the application could have sent,
+// and refuses the others before any measurement; the ones it takes reach the scout as they were sent.
+TEST(ServiceDelegateTest, AgentPatternsAreCheckedBeforeTheyReachTheScout) {
+    QTemporaryDir services;
+    PrivateSessionBus bus(services.path());
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    QDBusConnection control =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("control-patterns"));
+    HeldScout scout;
+    ServiceThread service(scout);
+    ASSERT_TRUE(waitUntil(
+        [&] { return control.interface()->isServiceRegistered(QString::fromStdString(serviceName)).value(); },
+        5s));
+    DBusServiceConnector connector;
+    auto connection = connector.connect(serviceName);
+    connection->resume();
+    Answers answers;
+    auto proxy = connection->remoteObjectProxyWithErrorHandler(
+        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs: ";
+    std::vector<std::string> seventeen(17, "aider");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"ai"}, invalid + "a pattern has 3 to 64 characters"},
+        {{std::string(65, 'a')}, invalid + "a pattern has 3 to 64 characters"},
+        {{"$(rm -rf ~)"}, invalid + "a pattern has only letters, digits, '.', '_' and '-'"},
+        {{"ai der"}, invalid + "a pattern has only letters, digits, '.', '_' and '-'"},
+        {{"aider", ".*"}, invalid + "a pattern has 3 to 64 characters"},
+        {{"1234"}, invalid + "a pattern has a letter"},
+        {seventeen, invalid + "at most 16 patterns"},
+    };
+    for (const auto& [patterns, error] : refused) {
+        answers = {};
+        proxy->getAgentsCPUUsage(patterns, [&answers](double cpu) { answers.cpu.push_back(cpu); });
+        ASSERT_TRUE(waitUntil([&] { return answers.count() == 1; }, 5s));
+        EXPECT_EQ(answers.errors, std::vector<std::string>{error});
+    }
+    answers = {};
+    proxy->getAgentsCPUUsage({"aider", "open-code", "goose_1.2"},
+                             [&answers](double cpu) { answers.cpu.push_back(cpu); });
+    proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
+    ASSERT_TRUE(waitUntil([&] { return answers.count() == 2; }, 5s));
+    EXPECT_EQ(answers.cpu, (std::vector<double>{12.5, 7.5}));
+    EXPECT_EQ(scout.seen(), (std::vector<std::vector<std::string>>{{"aider", "open-code", "goose_1.2"}}));
+    EXPECT_EQ(scout.measurements(), 2);
 }
 
 }  // namespace

@@ -64,13 +64,14 @@ stop_app
 "$work/prefix/bin/repbreak" --stats >"$work/stats.txt" || fail "--stats failed"
 today=$(date +%F)
 grep -qE "^$today +0 +0 +1 +1\$" "$work/stats.txt" || { cat "$work/stats.txt"; fail "--stats without today's row"; }
-[[ $(wc -l <"$work/stats.txt") == 16 ]] || fail "--stats is not 14 days"
+[[ $(wc -l <"$work/stats.txt") == 17 ]] || fail "--stats is not 14 days and the agents' line"
+grep -qx "Completed by agent: none yet" "$work/stats.txt" || { cat "$work/stats.txt"; fail "--stats without the agents' line"; }
 "$work/prefix/bin/repbreak" --stats --json >"$work/stats.json" || fail "--stats --json failed"
 python3 -c "
 import json, sys
 data = json.load(open('$work/stats.json'))
 day = data['days'][-1]
-sys.exit(0 if len(data['days']) == 14 and day == {'day': '$today', 'completed': 0, 'skipped': 0, 'declined': 1, 'unanswered': 1} else 1)
+sys.exit(0 if len(data['days']) == 14 and day == {'day': '$today', 'completed': 0, 'skipped': 0, 'declined': 1, 'unanswered': 1} and data['agents'] == [] else 1)
 " || { cat "$work/stats.json"; fail "--stats --json"; }
 
 # A restart finds the history; the settings window shows it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "RepBreak/history/views/HistoryView.h"
+#include "RepBreak/panel/views/AgentNoticeBanner.h"
 #include "RepBreak/panel/views/TrainerVibeView.h"
 #include "RepBreak/panel/views/WorkoutPromptView.h"
 #include "RepBreak/shell/StatusMenu.h"
@@ -133,6 +134,26 @@ TEST(GermanScreens, MonitoringAndPrompt) {
     save(f.view.get(), "prompt");
 }
 
+// An agent's call over the screen on show: German, and the strip as high as the lines a long folder name
+// takes.
+TEST(GermanScreens, AgentNoticeOverTheCurrentScreen) {
+    Fixture f;
+    auto& d = *f.harness.detector;
+    d.setWorkoutRunning(true);  // the user exercises: the call is told
+    d.agentSessionsChanged(false, std::string("Claude Code in repbreak-website needs your approval"));
+    AgentNoticeBanner* banner = f.view->agentNotice();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(f.view.get()));
+    EXPECT_EQ(banner->text(), "Claude Code in repbreak-website braucht deine Freigabe");
+    const int lines = 3;
+    EXPECT_TRUE(fitsLines(banner->text(), AgentNoticeBanner::font(),
+                          banner->width() - 2 * AgentNoticeBanner::padding, lines));
+    EXPECT_GE(banner->height(), QFontMetrics(AgentNoticeBanner::font()).lineSpacing() * lines);
+    save(f.view.get(), "agent-notice");
+    d.handleKeyEvent();  // the user is back
+    EXPECT_FALSE(banner->isVisibleTo(f.view.get()));
+}
+
 TEST(GermanScreens, WorkoutForEveryExercise) {
     Fixture f;
     f.click("workout");
@@ -211,6 +232,11 @@ TEST(GermanScreens, TextsOfTheToolkitFreeCodeAsShown) {
         {"1 workout today", "1 Training heute"},
         {"3 workouts today", "3 Trainings heute"},
         {"Waiting in %2 app... 5s", "Wartet in %2 app … 5 s"},
+        {"1 agent working", "1 Agent arbeitet"},
+        {"2 agents working", "2 Agenten arbeiten"},
+        {"Claude Code in api is done", "Claude Code in api ist fertig"},
+        {"Gemini CLI in my in folder needs your approval",
+         "Gemini CLI in my in folder braucht deine Freigabe"},
         {"Scanning for vibe...", "Suche nach dem Vibe …"},
         {"Time for a micro-workout!", "Zeit für ein Mikro-Training!"},
         {"Rep-Break", "Rep-Break"},

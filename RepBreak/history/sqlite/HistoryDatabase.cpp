@@ -19,6 +19,8 @@ constexpr std::array<const char*, HistoryDatabase::schemaVersion> migrations{
     " category TEXT,"
     " duration_s INTEGER);"
     "CREATE INDEX workouts_day ON workouts (day);",
+    // The rows before it keep no agent: which one the user waited on was not known then.
+    "ALTER TABLE workouts ADD COLUMN agent TEXT;",
 };
 
 // A prepared statement that finalizes itself.
@@ -85,11 +87,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const std::string& path, 
         return nullptr;
     }
     if (access == Access::readOnly) {
-        if (found < schemaVersion && found != 0) {
-            error = "schema version " + std::to_string(found) + " needs an update";
-            return nullptr;
-        }
-        return database;
+        return database;  // its queries read what an older schema has
     }
     return database->migrate(error) ? std::move(database) : nullptr;
 }
@@ -145,8 +143,8 @@ bool HistoryDatabase::migrate(std::string& error) {
 
 bool HistoryDatabase::insert(const WorkoutRecord& record, std::string& error) {
     Statement insert(db,
-                     "INSERT INTO workouts (at_ms, day, outcome, exercise, category, duration_s) "
-                     "VALUES (?, ?, ?, ?, ?, ?)");
+                     "INSERT INTO workouts (at_ms, day, outcome, exercise, category, duration_s, agent) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
     if (!insert.ok()) {
         error = message();
         return false;
@@ -162,6 +160,7 @@ bool HistoryDatabase::insert(const WorkoutRecord& record, std::string& error) {
     } else {
         sqlite3_bind_null(insert.get(), 6);
     }
+    insert.bindText(7, record.agent);
     if (!execute("BEGIN IMMEDIATE", error)) {
         return false;
     }
@@ -201,10 +200,39 @@ std::optional<std::vector<HistoryDay>> HistoryDatabase::days(std::string& error)
     return out;
 }
 
+std::optional<std::vector<HistoryDatabase::AgentCount>> HistoryDatabase::agents(std::string& error) {
+    std::vector<AgentCount> out;
+    int found = version(error);
+    if (found < 0) {
+        return std::nullopt;
+    }
+    if (found == 0) {
+        return out;
+    }
+    // Before the second schema no row names its agent.
+    Statement query(
+        db, found < 2 ? "SELECT NULL, COUNT(*) FROM workouts WHERE outcome = 'completed' HAVING COUNT(*) > 0"
+                      : "SELECT agent, COUNT(*) FROM workouts WHERE outcome = 'completed' "
+                        "GROUP BY agent ORDER BY agent");
+    if (!query.ok()) {
+        error = message();
+        return std::nullopt;
+    }
+    int step;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+        out.push_back(AgentCount{query.text(0), sqlite3_column_int(query.get(), 1)});
+    }
+    if (step != SQLITE_DONE) {
+        error = message();
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::optional<std::vector<WorkoutRecord>> HistoryDatabase::records(std::string& error) {
     std::vector<WorkoutRecord> out;
-    Statement query(db,
-                    "SELECT at_ms, day, outcome, exercise, category, duration_s FROM workouts ORDER BY id");
+    Statement query(
+        db, "SELECT at_ms, day, outcome, exercise, category, duration_s, agent FROM workouts ORDER BY id");
     if (!query.ok()) {
         error = message();
         return std::nullopt;
@@ -220,6 +248,7 @@ std::optional<std::vector<WorkoutRecord>> HistoryDatabase::records(std::string& 
         if (sqlite3_column_type(query.get(), 5) != SQLITE_NULL) {
             record.durationSeconds = sqlite3_column_int64(query.get(), 5);
         }
+        record.agent = query.text(6);
         out.push_back(std::move(record));
     }
     if (step != SQLITE_DONE) {

@@ -11,11 +11,18 @@
 struct sqlite3;
 
 // The workout history in an SQLite file. Opening brings the schema (PRAGMA user_version) up to date,
-// one transaction per step; it never deletes or replaces a file it cannot use. One thread at a time.
+// one transaction per step; it never deletes or replaces a file it cannot use; a read-only look takes an
+// older schema as it is. One thread at a time.
 class HistoryDatabase {
   public:
     enum class Access { readWrite, readOnly };
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
+    //! Completed workouts by agent.
+    struct AgentCount {
+        std::optional<std::string> agent;  // none: the CPU told, or recorded before agents were
+        int completed = 0;
+        bool operator==(const AgentCount&) const = default;
+    };
 
     //! The open database, or none with the reason in `error`. readOnly never creates nor migrates.
     static std::unique_ptr<HistoryDatabase> open(const std::string& path, Access access, std::string& error);
@@ -27,6 +34,8 @@ class HistoryDatabase {
     bool insert(const WorkoutRecord& record, std::string& error);
     //! The tallies of every day, oldest first.
     std::optional<std::vector<HistoryDay>> days(std::string& error);
+    //! The completed workouts of each agent, none's first, then by name.
+    std::optional<std::vector<AgentCount>> agents(std::string& error);
     //! Every record, oldest first.
     std::optional<std::vector<WorkoutRecord>> records(std::string& error);
     int version(std::string& error);

@@ -6,6 +6,8 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "RepBreak/agents/AgentCall.h"
+#include "RepBreak/agents/AgentSessions.h"
 #include "RepBreak/history/sqlite/HistoryDatabase.h"
 #include "base/LocalTime.h"
 
@@ -30,22 +32,57 @@ int StatsCommand::printUsersHistory(bool json, std::ostream& out, std::ostream& 
 int StatsCommand::run(const std::string& path, const std::string& today, bool json, std::ostream& out,
                       std::ostream& errors) {
     std::map<std::string, HistoryDay> days;
+    std::vector<HistoryDatabase::AgentCount> agents;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         std::string error;
         auto database = HistoryDatabase::open(path, HistoryDatabase::Access::readOnly, error);
         auto stored = database ? database->days(error) : std::nullopt;
-        if (!stored) {
+        auto byAgent = stored ? database->agents(error) : std::nullopt;
+        if (!stored || !byAgent) {
             errors << "repbreak: cannot read " << path << ": " << error << "\n";
             return 1;
         }
+        agents = std::move(*byAgent);
         for (auto& day : *stored) {
             days[day.day] = day;
         }
     }
     HistorySummary summary = HistorySummary::of(days, today);
-    out << (json ? StatsCommand::json(summary) : table(summary));
+    if (json) {
+        std::string text = StatsCommand::json(summary);
+        out << text.substr(0, text.size() - 2) << ",\"agents\":" << agentJson(agents) << "}\n";
+    } else {
+        out << table(summary) << agentLine(agents);
+    }
     return 0;
+}
+
+std::string StatsCommand::agentLine(const std::vector<HistoryDatabase::AgentCount>& counts) {
+    std::string text;
+    for (const auto& count : counts) {
+        text += (text.empty() ? "" : ", ") +
+                (count.agent ? AgentCall::shownName(AgentSessions::printable(*count.agent)) : "CPU only") +
+                " " + std::to_string(count.completed);
+    }
+    return "Completed by agent: " + (text.empty() ? std::string("none yet") : text) + "\n";
+}
+
+std::string StatsCommand::agentJson(const std::vector<HistoryDatabase::AgentCount>& counts) {
+    std::string text = "[";
+    for (const auto& count : counts) {
+        std::string name = "null";
+        if (count.agent) {
+            // Whatever the file holds: only names of letters, digits and dashes are shown as they are.
+            bool plain = std::all_of(count.agent->begin(), count.agent->end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            });
+            name = plain ? "\"" + *count.agent + "\"" : "\"?\"";
+        }
+        text += (text.size() > 1 ? "," : "") + std::string("{\"agent\":") + name +
+                ",\"completed\":" + std::to_string(count.completed) + "}";
+    }
+    return text + "]";
 }
 
 std::string StatsCommand::table(const HistorySummary& summary) {

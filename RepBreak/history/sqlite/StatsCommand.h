@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RepBreak/history/HistorySummary.h"
+#include "RepBreak/history/sqlite/HistoryDatabase.h"
 
 // `repbreak --stats [--json]`: the last days of the workout history on standard output, read without
 // starting the application.
@@ -20,4 +21,8 @@ class StatsCommand {
 
     static std::string table(const HistorySummary& summary);
     static std::string json(const HistorySummary& summary);
+    //! The completed workouts of each agent, one line: "Completed by agent: Claude Code 3, CPU only 2".
+    static std::string agentLine(const std::vector<HistoryDatabase::AgentCount>& counts);
+    //! The same as a JSON array of {"agent": name or null, "completed": n}.
+    static std::string agentJson(const std::vector<HistoryDatabase::AgentCount>& counts);
 };

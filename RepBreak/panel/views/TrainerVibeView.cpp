@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "RepBreak/panel/views/AgentNoticeBanner.h"
 #include "RepBreak/panel/views/MonitoringDisplay.h"
 #include "RepBreak/panel/views/WorkoutPromptView.h"
 #include "RepBreak/widgets/FrameTimer.h"
@@ -80,6 +81,8 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
 
     buildCrossFade();
     glowTimer->setInterval(50);
+    notice = new AgentNoticeBanner(this->detector, cardWidth - 32, this);
+    notice->move(16, 52);
 
     if (auto d = this->detector.lock()) {
         lastState = d->currentState.get();
@@ -147,6 +150,7 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     if (workout) {
         workout->setVisible(mode == TrainerViewMode::workout);
     }
+    notice->raise();  // over whichever screen shows
     runGlowWhile(isVisible());
 }
 
@@ -178,6 +182,7 @@ void TrainerVibeView::setModeCrossFading(TrainerViewMode newMode) {
     fadeClock.start();
     crossFade->raise();
     crossFade->show();
+    notice->raise();
     fadeTimer->start();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/LayerCompositor.h"
 #include "platform/MainLoop.h"
 
+class AgentNoticeBanner;
 class MonitoringDisplay;
 class Symbols;
 class WorkoutPromptView;
@@ -47,6 +48,8 @@ class TrainerVibeView : public QWidget {
     bool isGlowTimerRunning() const;
     //! The workout on show, in workout mode.
     WorkoutView* workoutView() const { return workout; }
+    //! The strip that tells an agent's call.
+    AgentNoticeBanner* agentNotice() const { return notice; }
 
     // The view's operations, also run by its buttons.
     void startWorkoutNow();
@@ -94,6 +97,7 @@ class TrainerVibeView : public QWidget {
     WorkoutPromptView* prompt = nullptr;
     WorkoutView* workout = nullptr;
     QWidget* crossFade = nullptr;
+    AgentNoticeBanner* notice = nullptr;
     FrameTimer* fadeTimer = nullptr;
     QElapsedTimer fadeClock;
     QPixmap fadeFrom;

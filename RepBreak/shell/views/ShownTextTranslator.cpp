@@ -21,6 +21,9 @@ constexpr PatternSource patternSources[] = {
     {QT_TRANSLATE_NOOP("RepBreak", "In %1 - type or wait..."), "In (.+) - type or wait\\.\\.\\."},
     {QT_TRANSLATE_NOOP("RepBreak", "Waiting in %1... %2s"), "Waiting in (.+)\\.\\.\\. (\\d+)s"},
     {QT_TRANSLATE_N_NOOP("RepBreak", "%n workout(s) today"), "(\\d+) workouts? today"},
+    {QT_TRANSLATE_N_NOOP("RepBreak", "%n agent(s) working"), "(\\d+) agents? working"},
+    {QT_TRANSLATE_NOOP("RepBreak", "%1 in %2 needs your approval"), "(.+?) in (.+) needs your approval"},
+    {QT_TRANSLATE_NOOP("RepBreak", "%1 in %2 is done"), "(.+?) in (.+) is done"},
 };
 
 // The fixed texts of the toolkit-free code, listed so that lupdate keeps them in the catalogues. The

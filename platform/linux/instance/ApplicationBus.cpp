@@ -3,9 +3,13 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QMetaObject>
+#include <array>
 #include <unistd.h>
 
+#include "interface/AgentEventNames.h"
 #include "platform/linux/common/dbus/SessionBusAddress.h"
 
 namespace {
@@ -14,6 +18,12 @@ const QString applicationInterface = "org.freedesktop.Application";
 const QString propertiesInterface = "org.freedesktop.DBus.Properties";
 const QString snoozeProperty = "SnoozedUntil";
 const QString connectionName = "repbreak-application";
+const QString agentsInterface = AgentEventNames::interfaceName;
+const QString sessionsMethod = "AgentSessions";
+const QString sessionsSignature = "a(ssssx)";
+// The longest agent, event, kind, session id and folder taken, in bytes: more than any agent sends (a
+// folder is a path, PATH_MAX), less than what would let one caller make the application keep much.
+constexpr std::array<int, 5> agentArgumentLimits{32, 64, 64, 256, 4096};
 
 QDBusConnection connectSession(const QString& name) {
     QString address = SessionBusAddress::current();
@@ -35,6 +45,44 @@ bool readMinutes(const QVariant& parameter, std::optional<int>& minutes) {
     }
     minutes = values.first().toInt();
     return true;
+}
+
+//! One line of AgentSessions' answer: agent, session, folder, state, since (Unix seconds).
+struct SessionRecord {
+    QString agent;
+    QString session;
+    QString folder;
+    QString state;
+    qlonglong since = 0;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SessionRecord)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const SessionRecord& record) {
+    argument.beginStructure();
+    argument << record.agent << record.session << record.folder << record.state << record.since;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, SessionRecord& record) {
+    argument.beginStructure();
+    argument >> record.agent >> record.session >> record.folder >> record.state >> record.since;
+    argument.endStructure();
+    return argument;
+}
+
+void registerSessionRecords() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<SessionRecord>();
+        qDBusRegisterMetaType<QList<SessionRecord>>();
+        return true;
+    }();
+    (void)registered;
 }
 
 }  // namespace
@@ -104,6 +152,30 @@ ApplicationBus::Delivery ApplicationBus::send(const QString& busName, const std:
     return callRunning(busName, call, reply, error);
 }
 
+ApplicationBus::Delivery ApplicationBus::agentSessions(const QString& busName,
+                                                       std::vector<SessionLine>& sessions,
+                                                       std::string* error) {
+    sessions.clear();
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath(busName), busName, sessionsMethod);
+    QDBusMessage reply;
+    registerSessionRecords();
+    Delivery delivery = callRunning(busName, call, reply, error);
+    if (delivery != Delivery::done || reply.signature() != sessionsSignature) {
+        return delivery == Delivery::done ? Delivery::refused : delivery;
+    }
+    for (const SessionRecord& record : qdbus_cast<QList<SessionRecord>>(reply.arguments().first())) {
+        sessions.push_back({record.agent.toStdString(), record.session.toStdString(),
+                            record.folder.toStdString(), record.state.toStdString(),
+                            Instant(std::chrono::seconds(record.since))});
+    }
+    return delivery;
+}
+
+void ApplicationBus::serveAgents(AgentHandler handler, SessionsQuery sessions) {
+    onAgentEvent = std::move(handler);
+    sessionsQuery = std::move(sessions);
+}
+
 ApplicationBus::Delivery ApplicationBus::snoozeEnd(const QString& busName, std::optional<Instant>& end,
                                                    std::string* error) {
     end.reset();
@@ -122,32 +194,49 @@ ApplicationBus::Delivery ApplicationBus::snoozeEnd(const QString& busName, std::
 }
 
 QString ApplicationBus::introspect(const QString&) const {
-    return R"(<interface name="org.freedesktop.Application">
+    return R"xml(<interface name="org.freedesktop.Application">
   <method name="Activate"><arg type="a{sv}" name="platform_data" direction="in"/></method>
   <method name="Open"><arg type="as" name="uris" direction="in"/><arg type="a{sv}" name="platform_data" direction="in"/></method>
   <method name="ActivateAction"><arg type="s" name="action_name" direction="in"/><arg type="av" name="parameter" direction="in"/><arg type="a{sv}" name="platform_data" direction="in"/></method>
 </interface>
-<interface name=")" +
-           busName + R"(">
+<interface name=")xml" +
+           busName + R"xml(">
   <property name="SnoozedUntil" type="x" access="read"/>
+  <method name="AgentSessions"><arg type="a(ssssx)" name="sessions" direction="out"/></method>
 </interface>
-)";
+<interface name=")xml" +
+           agentsInterface + R"xml(">
+  <method name="Event"><arg type="s" name="agent" direction="in"/><arg type="s" name="event" direction="in"/><arg type="s" name="kind" direction="in"/><arg type="s" name="session" direction="in"/><arg type="s" name="folder" direction="in"/><annotation name="org.freedesktop.DBus.Method.NoReply" value="true"/></method>
+</interface>
+)xml";
 }
 
 bool ApplicationBus::fromThisUser(const QDBusMessage& message, const QDBusConnection& connection) const {
     auto uid = connection.interface()->serviceUid(message.service());
-    return uid.isValid() && uid.value() == ::getuid();
+    if (uid.isValid()) {
+        return uid.value() == ::getuid();
+    }
+    // The hook sends its event and leaves at once, often before the event is read here, and then the bus
+    // no longer knows whose it was. Such an event is taken on the session bus's own rule: it lets in no
+    // connection but its user's.
+    return message.interface() == agentsInterface && !message.isReplyRequired() &&
+           uid.error().name() == "org.freedesktop.DBus.Error.NameHasNoOwner";
 }
 
 bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    const QString& interface = message.interface();
     if (message.type() != QDBusMessage::MethodCallMessage ||
-        (message.interface() != applicationInterface && message.interface() != propertiesInterface)) {
+        (interface != applicationInterface && interface != propertiesInterface && interface != busName &&
+         interface != agentsInterface)) {
         return false;
     }
     QDBusMessage reply = fromThisUser(message, connection)
                              ? answer(message)
                              : message.createErrorReply(QDBusError::AccessDenied, "not this session's user");
-    connection.send(reply);
+    // The hook sends its events without waiting for an answer: none is sent, as none would be read.
+    if (message.isReplyRequired()) {
+        connection.send(reply);
+    }
     return true;
 }
 
@@ -177,9 +266,55 @@ QDBusMessage ApplicationBus::answerProperties(const QDBusMessage& message) {
     return message.createErrorReply(QDBusError::UnknownProperty, "no property but SnoozedUntil");
 }
 
+std::optional<QString> ApplicationBus::takeAgentEvent(const QDBusMessage& message) {
+    if (message.member() != AgentEventNames::event) {
+        return "no method " + message.member();
+    }
+    if (message.signature() != AgentEventNames::eventSignature) {
+        return "Event takes five strings: agent, event, kind, session, folder";
+    }
+    std::array<std::string, 5> values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = message.arguments().at(static_cast<int>(i)).toString().toStdString();
+        if (values[i].size() > static_cast<std::size_t>(agentArgumentLimits[i])) {
+            return QString("argument %1 is longer than %2 bytes").arg(i + 1).arg(agentArgumentLimits[i]);
+        }
+    }
+    if (onAgentEvent) {
+        AgentEvent event{values[0], values[1], values[2], values[3], values[4]};
+        // In a turn of its own, so that what the event sets off does not run inside the bus's dispatch.
+        QMetaObject::invokeMethod(
+            this, [this, event = std::move(event)] { onAgentEvent(event); }, Qt::QueuedConnection);
+    }
+    return std::nullopt;
+}
+
+QDBusMessage ApplicationBus::answerSessions(const QDBusMessage& message) {
+    if (message.member() != sessionsMethod || !message.signature().isEmpty()) {
+        return message.createErrorReply(QDBusError::UnknownMethod,
+                                        "no method " + message.member() + " taking " + message.signature());
+    }
+    registerSessionRecords();
+    QList<SessionRecord> records;
+    for (const SessionLine& line : sessionsQuery ? sessionsQuery() : std::vector<SessionLine>()) {
+        records.push_back(
+            {QString::fromStdString(line.agent), QString::fromStdString(line.session),
+             QString::fromStdString(line.folder), QString::fromStdString(line.state),
+             std::chrono::duration_cast<std::chrono::seconds>(line.since.time_since_epoch()).count()});
+    }
+    return message.createReply(QVariant::fromValue(records));
+}
+
 QDBusMessage ApplicationBus::answer(const QDBusMessage& message) {
     if (message.interface() == propertiesInterface) {
         return answerProperties(message);
+    }
+    if (message.interface() == busName) {
+        return answerSessions(message);
+    }
+    if (message.interface() == agentsInterface) {
+        auto refusal = takeAgentEvent(message);
+        return refusal ? message.createErrorReply(QDBusError::InvalidArgs, *refusal) : message.createReply();
     }
     const QList<QVariant> args = message.arguments();
     const QString& member = message.member();

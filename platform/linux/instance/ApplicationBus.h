@@ -6,13 +6,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "RepBreak/agents/AgentEvent.h"
 #include "base/Time.h"
 
 // The application's own name on the session bus, with the freedesktop org.freedesktop.Application
 // interface on its object, so that a second start, the command line and launchers reach the one
 // running instance, and the read-only property SnoozedUntil (x: the snooze's end in Unix seconds, 0 while
-// not snoozed) in an interface named as the bus name. Only callers of this user are served. Main thread.
+// not snoozed) and the method AgentSessions in an interface named as the bus name, and the coding agents'
+// events (dev.repbreak.RepBreak.Agents.Event). Only callers of this user are served. Main thread.
 class ApplicationBus final : public QDBusVirtualObject {
   public:
     //! Runs the named action ("show-trainer", "snooze" with minutes); the reason when it is refused.
@@ -20,6 +23,17 @@ class ApplicationBus final : public QDBusVirtualObject {
         std::function<std::optional<std::string>(const std::string& action, std::optional<int> minutes)>;
     //! The end of the snooze in force; none while not snoozed.
     using SnoozeQuery = std::function<std::optional<Instant>()>;
+    //! One agent event, handed over in a main-loop turn of its own.
+    using AgentHandler = std::function<void(const AgentEvent& event)>;
+    //! A session the application knows, as AgentSessions answers it.
+    struct SessionLine {
+        std::string agent;
+        std::string session;
+        std::string folder;
+        std::string state;
+        Instant since;
+    };
+    using SessionsQuery = std::function<std::vector<SessionLine>()>;
     enum class Claim { owned, taken, noBus };
     enum class Delivery { done, notRunning, refused, noBus };
 
@@ -37,7 +51,12 @@ class ApplicationBus final : public QDBusVirtualObject {
     //! The running instance's snooze end, from its SnoozedUntil property: `end` is none while not snoozed.
     static Delivery snoozeEnd(const QString& busName, std::optional<Instant>& end,
                               std::string* error = nullptr);
+    //! The running instance's agent sessions.
+    static Delivery agentSessions(const QString& busName, std::vector<SessionLine>& sessions,
+                                  std::string* error = nullptr);
     static QString objectPath(const QString& busName);
+    //! Serves the agents' events and the sessions query from now on.
+    void serveAgents(AgentHandler handler, SessionsQuery sessions);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -46,6 +65,9 @@ class ApplicationBus final : public QDBusVirtualObject {
     bool fromThisUser(const QDBusMessage& message, const QDBusConnection& connection) const;
     QDBusMessage answer(const QDBusMessage& message);
     QDBusMessage answerProperties(const QDBusMessage& message);
+    QDBusMessage answerSessions(const QDBusMessage& message);
+    //! Takes an agent's event if its arguments are what the hook sends; the reason when they are not.
+    std::optional<QString> takeAgentEvent(const QDBusMessage& message);
     //! Calls the instance holding the name, on a connection of the call's own; `reply` gets its answer.
     static Delivery callRunning(const QString& busName, QDBusMessage call, QDBusMessage& reply,
                                 std::string* error);
@@ -54,5 +76,7 @@ class ApplicationBus final : public QDBusVirtualObject {
     QDBusConnection bus;
     ActionHandler onAction;
     SnoozeQuery snoozeQuery;
+    AgentHandler onAgentEvent;
+    SessionsQuery sessionsQuery;
     bool registered = false;
 };

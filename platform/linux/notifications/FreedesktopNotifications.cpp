@@ -110,6 +110,10 @@ void FreedesktopNotifications::notify(const std::string& identifier, const Conte
     if (!content.body.empty()) {
         body += (body.isEmpty() ? "" : "\n") + translated(content.body);
     }
+    // A server that reads markup would take a folder named "<b>R&D" for some: the text shows as it is.
+    if (available.contains("body-markup")) {
+        body.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+    }
     QVariantMap hints;
     hints["desktop-entry"] = desktopEntry;
     if (content.playsDefaultSound) {

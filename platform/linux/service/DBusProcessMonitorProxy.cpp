@@ -55,6 +55,12 @@ void DBusProcessMonitorProxy::getClaudeCPUUsage(CPUUsageReply reply) {
                      answer<double, double>("d", std::move(reply), onError));
 }
 
+void DBusProcessMonitorProxy::getAgentsCPUUsage(const std::vector<std::string>& patterns,
+                                                CPUUsageReply reply) {
+    connection->call(ProcessMonitorNames::getAgentsCPUUsage, patterns,
+                     answer<double, double>("d", std::move(reply), onError));
+}
+
 void DBusProcessMonitorProxy::isClaudeRunning(RunningReply reply) {
     connection->call(ProcessMonitorNames::isClaudeRunning, answer<bool, int>("b", std::move(reply), onError));
 }

@@ -15,6 +15,7 @@ class DBusProcessMonitorProxy final : public ProcessMonitorProtocol {
                             ProcessMonitorConnection::ErrorHandler onError);
 
     void getClaudeCPUUsage(CPUUsageReply reply) override;
+    void getAgentsCPUUsage(const std::vector<std::string>& patterns, CPUUsageReply reply) override;
     void isClaudeRunning(RunningReply reply) override;
 
   private:

@@ -119,6 +119,15 @@ void DBusServiceConnection::invalidate() {
 }
 
 void DBusServiceConnection::call(const char* method, Done done) {
+    call(method, std::nullopt, std::move(done));
+}
+
+void DBusServiceConnection::call(const char* method, const std::vector<std::string>& strings, Done done) {
+    call(method, std::optional<std::vector<std::string>>(strings), std::move(done));
+}
+
+void DBusServiceConnection::call(const char* method, const std::optional<std::vector<std::string>>& strings,
+                                 Done done) {
     auto* pending = new PendingCall{shared_from_this(), std::move(done)};
     sd_bus_message* message = nullptr;
     sd_bus_slot* slot = nullptr;
@@ -126,6 +135,14 @@ void DBusServiceConnection::call(const char* method, Done done) {
                                                       ProcessMonitorNames::objectPath,
                                                       ProcessMonitorNames::interfaceName, method)
                      : -ENOTCONN;
+    if (result >= 0 && strings) {
+        std::vector<char*> list;
+        for (const std::string& each : *strings) {
+            list.push_back(const_cast<char*>(each.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        }
+        list.push_back(nullptr);
+        result = sd_bus_message_append_strv(message, list.data());
+    }
     if (result >= 0) {
         auto limit = std::chrono::duration_cast<std::chrono::microseconds>(callTimeout).count();
         result = sd_bus_call_async(bus, &slot, message, &DBusServiceConnection::onReply, pending,

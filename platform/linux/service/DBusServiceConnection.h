@@ -3,8 +3,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <systemd/sd-bus.h>
+#include <vector>
 
 #include "interface/ProcessMonitorConnection.h"
 
@@ -37,9 +39,12 @@ class DBusServiceConnection final : public ProcessMonitorConnection,
     //! Calls a method of the service's interface without arguments; done runs exactly once, never
     //! from inside this call.
     void call(const char* method, Done done);
+    //! The same with one argument, a list of strings ("as").
+    void call(const char* method, const std::vector<std::string>& strings, Done done);
 
   private:
     struct PendingCall;
+    void call(const char* method, const std::optional<std::vector<std::string>>& strings, Done done);
     static int onReply(sd_bus_message* reply, void* pending, sd_bus_error* error);
     static void onCallDropped(void* pending);
     static int onOwnerChanged(sd_bus_message* signal, void* self, sd_bus_error* error);

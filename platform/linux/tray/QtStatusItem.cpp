@@ -59,6 +59,19 @@ void QtStatusItem::setImage(const std::string& symbolName, const std::string& ac
     tray->show();
 }
 
+namespace {
+
+//! A title of parts joined by " · " (the status and the agents working), each part translated on its own.
+QString translatedTitle(const std::string& title) {
+    QStringList parts;
+    for (const QString& part : QString::fromStdString(title).split(" · ")) {
+        parts << QCoreApplication::translate("RepBreak", part.toUtf8().constData());
+    }
+    return parts.join(" · ");
+}
+
+}  // namespace
+
 void QtStatusItem::setToolTip(const std::string& text) {
     if (tray) {
         QStringList lines;
@@ -91,7 +104,7 @@ void QtStatusItem::render(QMenu& into, const std::vector<MenuItem>& items) {
             into.addSeparator();
             continue;
         }
-        QString title = QCoreApplication::translate("RepBreak", item.title.c_str());
+        QString title = translatedTitle(item.title);
         if (item.hasSubmenu()) {
             QMenu* submenu = into.addMenu(title);
             render(*submenu, item.submenu);
@@ -128,7 +141,7 @@ void QtStatusItem::setItemTitle(int tag, const std::string& title) {
     item->title = title;
     for (QAction* action : rendered->actions()) {
         if (!action->isSeparator() && !action->menu() && action->data().toInt() == tag) {
-            action->setText(QCoreApplication::translate("RepBreak", title.c_str()));
+            action->setText(translatedTitle(title));
             return;
         }
     }

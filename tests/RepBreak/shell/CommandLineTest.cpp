@@ -94,8 +94,8 @@ TEST(CommandLine, LocalOptionsAnswerHereAndRemoteOnesSayWhatWasDone) {
 
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(CommandLine::usage("repbreak"),
-              "usage: repbreak [--help] [--version] [--stats] [--json] [--show] [--hide] [--snooze MINUTES] "
-              "[--snooze-until-tomorrow] [--resume] [--quit] [--autostart on|off] "
+              "usage: repbreak [--help] [--version] [--stats] [--json] [--status] [--show] [--hide] "
+              "[--snooze MINUTES] [--snooze-until-tomorrow] [--resume] [--quit] [--autostart on|off] "
               "[--install-hooks claude|codex|gemini|all] [--remove-hooks claude|codex|gemini|all] "
               "[--condensed-log]");
     CommandLine::Command stats = CommandLine::parse({"--stats", "--json"});

@@ -31,7 +31,8 @@ std::string contents(const std::filesystem::path& file) {
 }
 
 WorkoutRecord record(const std::string& day, WorkoutOutcome outcome,
-                     const std::optional<std::string>& exercise = {}) {
+                     const std::optional<std::string>& exercise = {},
+                     const std::optional<std::string>& agent = {}) {
     WorkoutRecord made;
     made.at = Instant(std::chrono::milliseconds(1797602709123));
     made.day = day;
@@ -39,6 +40,7 @@ WorkoutRecord record(const std::string& day, WorkoutOutcome outcome,
     made.exercise = exercise;
     made.category = exercise ? std::optional<std::string>("Stretch") : std::nullopt;
     made.durationSeconds = exercise ? std::optional<std::int64_t>(20) : std::nullopt;
+    made.agent = agent;
     return made;
 }
 
@@ -147,7 +149,7 @@ TEST(SQLiteHistoryStore, AFileItCannotUseGivesOneLineAndStaysAsItWas) {
              sqlite3_exec(db, "CREATE TABLE t (x); PRAGMA user_version = 9;", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },
-         "schema version 9 is newer than 1"},
+         "schema version 9 is newer than 2"},
     };
     for (const Case& c : cases) {
         std::string path = (dir.path / (c.name + ".sqlite")).string();
@@ -291,10 +293,10 @@ TEST(StatsCommand, PrintsTheLastTwoWeeksAsATableAndAsJson) {
     TempDir dir;
     std::string path = (dir.path / "history.sqlite").string();
     runStore(path, {record("2026-12-04", WorkoutOutcome::completed, "Neck Rolls"),
-                    record("2026-12-17", WorkoutOutcome::completed, "Neck Rolls"),
-                    record("2026-12-17", WorkoutOutcome::skipped, "Neck Rolls"),
-                    record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls"),
-                    record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls"),
+                    record("2026-12-17", WorkoutOutcome::completed, "Neck Rolls", "claude"),
+                    record("2026-12-17", WorkoutOutcome::skipped, "Neck Rolls", "claude"),
+                    record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls", "gemini"),
+                    record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls", "claude"),
                     record("2026-12-18", WorkoutOutcome::declined),
                     record("2026-12-18", WorkoutOutcome::unanswered)});
     std::ostringstream out;
@@ -308,7 +310,8 @@ TEST(StatsCommand, PrintsTheLastTwoWeeksAsATableAndAsJson) {
     table +=
         "2026-12-17          1        1         0           0\n"
         "2026-12-18          2        0         1           1\n"
-        "Today: 2 completed, streak: 2 days\n";
+        "Today: 2 completed, streak: 2 days\n"
+        "Completed by agent: CPU only 1, Claude Code 2, Gemini CLI 1\n";
     EXPECT_EQ(out.str(), table);
 
     std::ostringstream json;
@@ -321,8 +324,9 @@ TEST(StatsCommand, PrintsTheLastTwoWeeksAsATableAndAsJson) {
                   0),
               0u);
     EXPECT_NE(
-        text.find(
-            ",{\"day\":\"2026-12-18\",\"completed\":2,\"skipped\":0,\"declined\":1,\"unanswered\":1}]}\n"),
+        text.find(",{\"day\":\"2026-12-18\",\"completed\":2,\"skipped\":0,\"declined\":1,\"unanswered\":1}],"
+                  "\"agents\":[{\"agent\":null,\"completed\":1},{\"agent\":\"claude\",\"completed\":2},"
+                  "{\"agent\":\"gemini\",\"completed\":1}]}\n"),
         std::string::npos);
     EXPECT_TRUE(errors.str().empty());
 
@@ -336,6 +340,56 @@ TEST(StatsCommand, PrintsTheLastTwoWeeksAsATableAndAsJson) {
     EXPECT_EQ(StatsCommand::run(corrupt, "2026-12-18", false, nothing, errors), 1);
     EXPECT_EQ(errors.str(), "repbreak: cannot read " + corrupt + ": file is not a database\n");
     EXPECT_TRUE(nothing.str().empty());
+}
+
+// A history kept before agents were recorded: --stats reads it as it is, without changing it, and the
+// application's first open adds the agent to the schema, keeping every row; the old rows name no agent.
+TEST(HistoryDatabase, AFirstSchemaFileIsReadAsItIsAndMigratedWithItsRows) {
+    TempDir dir;
+    std::string path = (dir.path / "history.sqlite").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "CREATE TABLE workouts (id INTEGER PRIMARY KEY, at_ms INTEGER NOT NULL, day TEXT NOT NULL,"
+                  " outcome TEXT NOT NULL CHECK (outcome IN ('completed', 'skipped', 'declined', "
+                  "'unanswered')), exercise TEXT, category TEXT, duration_s INTEGER);"
+                  "CREATE INDEX workouts_day ON workouts (day);"
+                  "INSERT INTO workouts (at_ms, day, outcome, exercise, category, duration_s) VALUES"
+                  " (1797602709123, '2026-12-18', 'completed', 'Neck Rolls', 'Stretch', 20),"
+                  " (1797602719123, '2026-12-18', 'declined', NULL, NULL, NULL);"
+                  "PRAGMA user_version = 1;",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string before = contents(path);
+
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(StatsCommand::run(path, "2026-12-18", false, out, errors), 0) << errors.str();
+    EXPECT_NE(out.str().find("2026-12-18          1        0         1           0\n"
+                             "Today: 1 completed, streak: 1 day\n"
+                             "Completed by agent: CPU only 1\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(contents(path), before);
+
+    StoreRun run = runStore(path, {record("2026-12-18", WorkoutOutcome::completed, "Neck Rolls", "codex")});
+    EXPECT_EQ(run.kept, std::vector<bool>{true});
+    std::string error;
+    auto database = HistoryDatabase::open(path, HistoryDatabase::Access::readWrite, error);
+    ASSERT_TRUE(database) << error;
+    EXPECT_EQ(database->version(error), 2);
+    auto rows = database->records(error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[0].exercise, "Neck Rolls");
+    EXPECT_EQ((*rows)[0].durationSeconds, 20);
+    EXPECT_EQ((*rows)[0].agent, std::nullopt);
+    EXPECT_EQ((*rows)[1].outcome, WorkoutOutcome::declined);
+    EXPECT_EQ((*rows)[2].agent, "codex");
+    EXPECT_EQ(database->agents(error),
+              (std::vector<HistoryDatabase::AgentCount>{{std::nullopt, 1}, {"codex", 1}}));
 }
 
 TEST(HistoryDatabase, DefaultPathFollowsXdg) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "RepBreak/agents/AgentSessions.h"
+#include "RepBreak/shell/AppDelegate.h"
 #include "platform/linux/instance/ApplicationBus.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtEventWait.h"
@@ -176,3 +179,87 @@ TEST_F(BusFixture, TheCommandLineSaysWhenTheSnoozeEndsAndWhenThereIsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+//! The event as the hook sends it: no reply expected, no start, and gone at once.
+Answer sendEvent(const QStringList& values) {
+    return run("busctl",
+               QStringList{"--user", "call", "--expect-reply=no", "--auto-start=no", "dev.repbreak.RepBreak",
+                           "/dev/repbreak/RepBreak", "dev.repbreak.RepBreak.Agents", "Event", "sssss"} +
+                   values);
+}
+
+//! The lines the delegate printed once the events queued on the bus's side reached it.
+Lines settledAfterEvents(ShellHarness& h) {
+    runEventsFor(std::chrono::milliseconds(300));
+    return settled(h);
+}
+
+}  // namespace
+
+// The hook's call, sent as it sends it (no reply expected, by dbus-send as a second client), reaches the
+// delegate's sessions; a call with other types or overlong strings is refused with InvalidArgs and reaches
+// nothing; --status asks the running instance over the bus and prints what it knows.
+TEST_F(BusFixture, AgentEventsReachTheSessionsAndStatusPrintsThem) {
+    applicationBus->serveAgents(
+        [this](const AgentEvent& event) { h.delegate->agentEvent(event); },
+        [this] {
+            std::vector<ApplicationBus::SessionLine> lines;
+            for (const AgentSession& s : h.delegate->agentSessions()->sessions()) {
+                lines.push_back({s.agent, s.id, s.folder, AgentSessions::stateText(s.state), s.since});
+            }
+            return lines;
+        });
+    EXPECT_EQ(run(REPBREAK_EXECUTABLE, {"--status"}).out, "No agent sessions known");
+    EXPECT_EQ(sendEvent({"claude", "UserPromptSubmit", "", "3f2a", "/home/ann/src/api"}).exitCode, 0);
+    EXPECT_EQ(sendEvent({"gemini", "BeforeAgent", "", "77", "/home/ann/src/web"}).exitCode, 0);
+    EXPECT_EQ(settledAfterEvents(h),
+              (Lines{"🤖 [Agents] claude in api: working",
+                     "🔍 [VibeDetector] Agent session working - counts as Claude active",
+                     "🤖 [Agents] gemini in web: working"}));
+    h.loop.advance(Seconds(65));
+    EXPECT_EQ(sendEvent({"gemini", "Notification", "ToolPermission", "77", "/home/ann/src/web"}).exitCode, 0);
+    EXPECT_EQ(settledAfterEvents(h), (Lines{"🤖 [Agents] gemini in web: needs your approval"}));
+
+    // With a reply asked for, so that the refusal is seen.
+    auto call = [](const QStringList& values) {
+        return run("dbus-send", QStringList{"--session", "--print-reply", "--dest=dev.repbreak.RepBreak",
+                                            "/dev/repbreak/RepBreak", "dev.repbreak.RepBreak.Agents.Event"} +
+                                    values);
+    };
+    const std::string invalid = "Error org.freedesktop.DBus.Error.InvalidArgs: ";
+    const std::string fiveStrings = invalid + "Event takes five strings: agent, event, kind, session, folder";
+    const QString longFolder = "string:/" + QString(4096, 'x');
+    struct Case {
+        QStringList values;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"string:claude", "string:Stop", "string:", "string:3f2a"}, fiveStrings},
+        {{"string:claude", "string:Stop", "string:", "string:3f2a", "string:/a", "string:/b"}, fiveStrings},
+        {{"string:claude", "string:Stop", "string:", "string:3f2a", "objpath:/dev"}, fiveStrings},
+        {{"string:claude", "string:Stop", "string:", "int32:7", "string:/a"}, fiveStrings},
+        {{"string:claude", "string:Stop", "string:", "string:3f2a", longFolder},
+         invalid + "argument 5 is longer than 4096 bytes"},
+        {{"string:claude", "string:Stop", "string:", "string:" + QString(257, 's'), "string:/a"},
+         invalid + "argument 4 is longer than 256 bytes"},
+        {{"string:" + QString(33, 'c'), "string:Stop", "string:", "string:3f2a", "string:/a"},
+         invalid + "argument 1 is longer than 32 bytes"},
+    };
+    for (const auto& c : cases) {
+        Answer answer = call(c.values);
+        EXPECT_EQ(answer.error, c.error) << c.values.join(' ').left(80).toStdString();
+    }
+    EXPECT_EQ(settledAfterEvents(h), Lines{});
+    Answer introspected = run("gdbus", {"introspect", "--session", "--dest", "dev.repbreak.RepBreak",
+                                        "--object-path", "/dev/repbreak/RepBreak"});
+    EXPECT_NE(introspected.out.find("interface dev.repbreak.RepBreak.Agents"), std::string::npos);
+    EXPECT_NE(introspected.out.find("Event(in  s agent,"), std::string::npos) << introspected.out;
+
+    Answer status = run(REPBREAK_EXECUTABLE, {"--status"});
+    EXPECT_EQ(status.exitCode, 0) << status.error;
+    EXPECT_EQ(status.out,
+              "claude  /home/ann/src/api  working  since 2026-12-18 14:05:09\n"
+              "gemini  /home/ann/src/web  needs your approval  since 2026-12-18 14:06:14");
+}

@@ -23,7 +23,8 @@ using Lines = std::vector<std::string>;
 // An X server (dunst needs one) and a session bus of our own; dunst on it when asked.
 class PrivateSession {
   public:
-    explicit PrivateSession(bool withDaemon) : bus(folder.path()) {
+    //! With `markup`, dunst reads the body's markup and says so in its capabilities.
+    explicit PrivateSession(bool withDaemon, bool markup = false) : bus(folder.path()) {
         EXPECT_TRUE(folder.isValid());
         EXPECT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
         display = QString::fromStdString(xvfb.display());
@@ -38,7 +39,7 @@ class PrivateSession {
         pick.close();
         pick.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         rc.write(("[global]\nstack_duplicates = false\nnotification_limit = 0\ndmenu = " +
-                  folder.filePath("pick") + "\n")
+                  folder.filePath("pick") + "\n" + (markup ? "markup = full\n" : ""))
                      .toUtf8());
         rc.close();
         EXPECT_TRUE(bus.start()) << bus.error().toStdString();
@@ -161,6 +162,30 @@ TEST(NotificationsOnDunst, TwoTriggersLeaveOneNotification) {
     EXPECT_TRUE(runEventsUntil([&] { return shell.notifications.soundsPlayedHere() == 2; }));
     for (const auto& entry : shell.h.console.entries()) {
         EXPECT_EQ(entry.find("Failed to show notification"), std::string::npos) << entry;
+    }
+}
+
+// A coding agent's folder is outside text: a name that reads as markup shows as it is. A server that
+// takes markup gets it escaped; one that does not, as it is.
+TEST(NotificationsOnDunst, TextThatReadsAsMarkupShowsAsItIs) {
+    for (bool markup : {true, false}) {
+        SCOPED_TRACE(markup ? "markup" : "plain");
+        PrivateSession session(true, markup);
+        NotifyingShell shell(session.address);
+        EXPECT_TRUE(shell.printed("🔔 [Rep-Break] Notification permission granted"));
+        Notifications::Content content;
+        content.title = "Rep-Break";
+        content.subtitle = "Claude Code in <b>R&D</b> is done";
+        bool done = false;
+        shell.notifications.add("agent-call", content,
+                                [&done](const std::optional<std::string>&) { done = true; });
+        ASSERT_TRUE(runEventsUntil([&] { return done && session.dunstctl({"count", "displayed"}) == "1"; }));
+        session.dunstctl({"close-all"});
+        ASSERT_TRUE(runEventsUntil([&] { return session.dunstctl({"count", "history"}) == "1"; }));
+        QString history = session.dunstctl({"history"});
+        QString sent = markup ? "Claude Code in &lt;b&gt;R&amp;D&lt;/b&gt; is done"
+                              : "Claude Code in <b>R&D</b> is done";
+        EXPECT_TRUE(history.contains("\"data\" : \"" + sent + "\"")) << history.toStdString();
     }
 }
 
