@@ -3,15 +3,13 @@
 #include <cassert>
 #include <utility>
 
-#include "RepBreak/agents/AgentSessions.h"
 #include "RepBreak/detection/AgentProcessSetting.h"
 #include "RepBreak/detection/ApplicationSets.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeDetector.h"
 #include "RepBreak/history/WorkoutHistory.h"
 #include "RepBreak/panel/FloatingPanelController.h"
-#include "RepBreak/shell/AgentNoticePresenter.h"
-#include "RepBreak/shell/CommandLine.h"
+#include "RepBreak/shell/AgentWatch.h"
 #include "RepBreak/shell/InputAccessCheck.h"
 #include "RepBreak/shell/LogBanner.h"
 #include "RepBreak/shell/MenuAction.h"
@@ -50,19 +48,15 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Ports ports) {
 AppDelegate::AppDelegate(Ports ports)
     : ports(std::move(ports)),
       snoozing(
-          {.mainLoop = this->ports.mainLoop, .settings = this->ports.settings}, [this] { snoozeStarted(); },
-          [this] { snoozeEnded(); }),
-      inputAccess({.console = this->ports.console,
-                   .accessibilityTrust = this->ports.accessibilityTrust,
-                   .alerts = this->ports.alerts,
-                   .bundle = this->ports.bundle,
-                   .workspace = this->ports.workspace,
-                   .application = this->ports.application}),
-      notifier({.console = this->ports.console,
-                .notifications = this->ports.notifications,
-                .bundle = this->ports.bundle,
-                .random = this->ports.random},
-               [this](const std::string& key) { notificationActionChosen(key); }) {}
+          {.mainLoop = this->ports.mainLoop, .settings = this->ports.settings}, [this] { snoozeChanged(); },
+          [this] { snoozeChanged(); }),
+      inputAccess({this->ports.console, this->ports.accessibilityTrust, this->ports.alerts,
+                   this->ports.bundle, this->ports.workspace, this->ports.application}),
+      notifier({this->ports.console, this->ports.notifications, this->ports.bundle, this->ports.random},
+               [this](const std::string& key) { notificationActionChosen(key); }),
+      agentWatch({this->ports.mainLoop,
+                  {this->ports.console, this->ports.notifications, this->ports.bundle, this->ports.random},
+                  this->ports.history}) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -177,43 +171,10 @@ void AppDelegate::setupVibeDetector() {
     detector->workoutTriggerDuration = WorkoutDurationSetting(ports.settings).value();
     detector->agentProcesses = AgentProcessSetting::fromSettings(ports.settings, ports.console);
     warnIfSettingsAreNotSaved();
-    setupAgents();
-}
-
-void AppDelegate::setupAgents() {
-    agents = AgentSessions::create({ports.mainLoop, ports.console});
-    if (ports.history) {
-        ports.history->attributeTo(
-            [weak = std::weak_ptr<AgentSessions>(agents)]() -> std::optional<std::string> {
-                auto sessions = weak.lock();
-                return sessions ? sessions->lastWorkingAgent() : std::nullopt;
-            });
-    }
-    agents->onChanged =
-        whileAlive(std::weak_ptr<VibeDetector>(detector),
-                   [](VibeDetector& d, bool anyWorking, const std::optional<AgentCall>& call) {
-                       d.agentSessionsChanged(anyWorking, call ? std::optional(call->text()) : std::nullopt);
-                   });
-    agentsSubscription =
-        agents->workingCount.subscribe(whileAlive(weak_from_this(), [](AppDelegate& self, int) {
-            self.updateStatus(self.statusBase);
-            self.refreshToolTip();
-        }));
 }
 
 void AppDelegate::agentEvent(const AgentEvent& event) {
-    if (agents) {
-        agents->handle(event);
-    }
-}
-
-std::string AppDelegate::withAgents(const std::string& status) const {
-    int working = agents ? agents->workingCount.get() : 0;
-    if (working == 0) {
-        return status;
-    }
-    // Each part is translated on its own where it is shown.
-    return status + " · " + std::to_string(working) + (working == 1 ? " agent working" : " agents working");
+    agentWatch.handle(event);
 }
 
 void AppDelegate::warnIfSettingsAreNotSaved() {
@@ -240,12 +201,16 @@ void AppDelegate::setupFloatingPanel() {
     callbacks.onEnterWorkout = withPanel([](FloatingPanelController& c) { c.enterWorkoutMode(); });
     callbacks.onExitWorkout = withPanel([](FloatingPanelController& c) { c.exitWorkoutMode(); });
     panel->setupPanel(ports.trainerViews.makeTrainerView(detector, std::move(callbacks)), 300, 400);
-    noticePresenter = std::make_unique<AgentNoticePresenter>(
-        AgentNoticePresenter::Ports{ports.console, ports.notifications, ports.bundle, ports.random}, detector,
-        panel, [weak = weak_from_this()] {
+    agentWatch.start(
+        detector, panel,
+        [weak = weak_from_this()] {
             auto self = weak.lock();
             return self && !self->snoozing.endTime() && !self->isQuiet();
-        });
+        },
+        whileAlive(weak_from_this(), [](AppDelegate& self) {
+            self.updateStatus(self.statusBase);
+            self.refreshToolTip();
+        }));
     ports.console.print("✅ [Rep-Break] Floating panel created successfully");
 }
 
@@ -296,7 +261,7 @@ void AppDelegate::refreshToolTip() {
     }
     item->setToolTip(TrayToolTip::text(snoozedUntil,
                                        ports.history ? ports.history->summary.get() : std::nullopt,
-                                       agents ? agents->workingCount.get() : 0));
+                                       agentWatch.workingCount()));
 }
 
 void AppDelegate::setupNotifications() {
@@ -334,7 +299,8 @@ void AppDelegate::updateStatus(std::string text) {
     statusBase = text;
     postToSelf([text = std::move(text)](AppDelegate& self) {
         if (self.item && self.item->menu() && self.item->menu()->itemWithTag(StatusMenu::statusLineTag)) {
-            self.item->setItemTitle(StatusMenu::statusLineTag, self.withAgents(text));
+            self.item->setItemTitle(StatusMenu::statusLineTag,
+                                    AgentWatch::withCount(text, self.agentWatch.workingCount()));
         }
     });
 }
@@ -385,30 +351,24 @@ void AppDelegate::handleWorkoutTriggered() {
 }
 
 void AppDelegate::perform(const MenuItem& chosen) {
+    using Handler = void (*)(AppDelegate&, int tag);
+    static constexpr std::pair<MenuAction, Handler> handlers[] = {
+        {MenuAction::showPanel, [](AppDelegate& self, int) { self.showPanel(); }},
+        {MenuAction::hidePanel, [](AppDelegate& self, int) { self.hidePanel(); }},
+        {MenuAction::snooze15, [](AppDelegate& self, int) { self.snooze15(); }},
+        {MenuAction::snooze30, [](AppDelegate& self, int) { self.snooze30(); }},
+        {MenuAction::snooze60, [](AppDelegate& self, int) { self.snooze60(); }},
+        {MenuAction::snooze120, [](AppDelegate& self, int) { self.snooze120(); }},
+        {MenuAction::snoozeUntilTomorrow, [](AppDelegate& self, int) { self.snoozeUntilTomorrow(); }},
+        {MenuAction::resumeFromSnooze, [](AppDelegate& self, int) { self.resumeFromSnooze(); }},
+        {MenuAction::setWorkoutDuration, [](AppDelegate& self, int tag) { self.setWorkoutDuration(tag); }},
+        {MenuAction::quitApp, [](AppDelegate& self, int) { self.quitApp(); }},
+    };
     std::optional<MenuAction> action = MenuActions::fromCode(chosen.action);
-    switch (action.value_or(MenuAction::none)) {
-        case MenuAction::showPanel:
-            return showPanel();
-        case MenuAction::hidePanel:
-            return hidePanel();
-        case MenuAction::snooze15:
-            return snooze15();
-        case MenuAction::snooze30:
-            return snooze30();
-        case MenuAction::snooze60:
-            return snooze60();
-        case MenuAction::snooze120:
-            return snooze120();
-        case MenuAction::snoozeUntilTomorrow:
-            return snoozeUntilTomorrow();
-        case MenuAction::resumeFromSnooze:
-            return resumeFromSnooze();
-        case MenuAction::setWorkoutDuration:
-            return setWorkoutDuration(chosen.tag);
-        case MenuAction::quitApp:
-            return quitApp();
-        case MenuAction::none:
-            break;
+    for (auto [known, handler] : handlers) {
+        if (action == known) {
+            return handler(*this, chosen.tag);
+        }
     }
     // Only a fault of the menu model gets here: loud while developing, a log line in a release.
     assert(!"a menu item whose action has no handler");
@@ -428,34 +388,23 @@ void AppDelegate::hidePanel() {
     }
 }
 
-void AppDelegate::snooze(int minutes) {
-    snoozing.forMinutes(minutes);
-}
-
-void AppDelegate::snoozeUntilTomorrow() {
-    snoozing.untilTomorrow();
-}
-
-void AppDelegate::resumeFromSnooze() {
-    snoozing.end();
-}
-
-void AppDelegate::snoozeStarted() {
-    if (panel) {
-        panel->hideManually();
+void AppDelegate::snoozeChanged() {
+    if (snoozing.endTime()) {
+        if (panel) {
+            panel->hideManually();
+        }
+        ports.console.print("😴 [Rep-Break] Snoozed until " + snoozeEndText());
+        updateStatus("Snoozed until " + snoozeEndText());
+    } else {
+        ports.console.print("\u2600\uFE0F [Rep-Break] Resumed from snooze");
+        updateStatus("Status: Active");
     }
-    std::string until = snoozeEndText();
-    ports.console.print("😴 [Rep-Break] Snoozed until " + until);
     rebuildMenu();
-    updateStatus("Snoozed until " + until);
     showSnoozeInTray();
 }
 
-void AppDelegate::snoozeEnded() {
-    ports.console.print("\u2600\uFE0F [Rep-Break] Resumed from snooze");
-    rebuildMenu();
-    updateStatus("Status: Active");
-    showSnoozeInTray();
+void AppDelegate::quitApp() {
+    ports.application.terminate();
 }
 
 void AppDelegate::setWorkoutDuration(int tag) {
@@ -466,16 +415,12 @@ void AppDelegate::setWorkoutDuration(int tag) {
     rebuildMenu();
 }
 
-void AppDelegate::quitApp() {
-    ports.application.terminate();
-}
-
 std::optional<std::string> AppDelegate::activateAction(const std::string& name, std::optional<int> minutes) {
     return RemoteActions::run(*this, ports.console, name, minutes);
 }
 
 void AppDelegate::notificationActionInvoked(const std::string& identifier, const std::string& key) {
-    if (noticePresenter && noticePresenter->sent(identifier)) {
+    if (agentWatch.sentNotice(identifier)) {
         ports.console.print("\U0001F514 [Rep-Break] Notification action: " + key);
         return showPanel();
     }

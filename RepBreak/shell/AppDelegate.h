@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "RepBreak/shell/AgentWatch.h"
 #include "RepBreak/shell/InputAccessCheck.h"
 #include "RepBreak/shell/SnoozeSchedule.h"
 #include "RepBreak/shell/WorkoutNotifier.h"
@@ -12,9 +13,6 @@
 #include "base/Time.h"
 
 class AccessibilityTrust;
-class AgentNoticePresenter;
-class AgentSessions;
-struct AgentEvent;
 class ActiveWindow;
 class Alerts;
 class Application;
@@ -111,9 +109,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void snooze30() { snooze(30); }
     void snooze60() { snooze(60); }
     void snooze120() { snooze(120); }
-    void snoozeUntilTomorrow();
-    void resumeFromSnooze();
-    void snooze(int minutes);
+    void snoozeUntilTomorrow() { snoozing.untilTomorrow(); }
+    void resumeFromSnooze() { snoozing.end(); }
+    void snooze(int minutes) { snoozing.forMinutes(minutes); }
     void setWorkoutDuration(int tag);
     void quitApp();
     //! An action another process asked for (the command line, a launcher); why it is refused, if it is: an
@@ -126,7 +124,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
     const std::shared_ptr<FloatingPanelController>& panelController() const { return panel; }
     const std::shared_ptr<VibeDetector>& vibeDetector() const { return detector; }
-    const std::shared_ptr<AgentSessions>& agentSessions() const { return agents; }
+    const std::shared_ptr<AgentSessions>& agentSessions() const { return agentWatch.agentSessions(); }
     StatusItem* statusItem() const { return item.get(); }
     const std::optional<Instant>& snoozeEndTime() const { return snoozing.endTime(); }
     bool hasSnoozeTimer() const { return snoozing.hasTimer(); }
@@ -138,8 +136,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void installButton();
     //! Says once that the settings store cannot be written.
     void warnIfSettingsAreNotSaved();
-    void snoozeStarted();
-    void snoozeEnded();
+    //! A snooze began or ended: the panel, the log, the menu and the tray follow.
+    void snoozeChanged();
     //! The user chose an action on the latest workout notification.
     void notificationActionChosen(const std::string& key);
     void startQuietWatch();
@@ -156,21 +154,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void refreshToolTip();
     //! The icon and the tooltip for whether a snooze runs.
     void showSnoozeInTray();
-    void setupAgents();
-    //! The status line's text with the number of agents working, if any.
-    std::string withAgents(const std::string& status) const;
 
     Ports ports;
     std::shared_ptr<FloatingPanelController> panel;
     std::shared_ptr<VibeDetector> detector;
-    std::shared_ptr<AgentSessions> agents;
-    std::unique_ptr<AgentNoticePresenter> noticePresenter;
-    Subscription agentsSubscription;
     std::string statusBase = "Status: Idle";
     std::unique_ptr<StatusItem> item;
     SnoozeSchedule snoozing;
     InputAccessCheck inputAccess;
     WorkoutNotifier notifier;
+    AgentWatch agentWatch;
     Subscription historySubscription;
     bool settingsWarningGiven = false;
     Subscription quietSubscription;
