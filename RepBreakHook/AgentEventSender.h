@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "RepBreak/agents/AgentEvent.h"
+#include "interface/AgentEvent.h"
 
 // Hands one agent event to the running application on the session bus: a call that wants no answer and
 // starts nothing, given up when the bus has not taken it within the time allowed (a bus that never

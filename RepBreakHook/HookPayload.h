@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "RepBreak/agents/AgentEvent.h"
+#include "interface/AgentEvent.h"
 
 // What an agent's hook hands repbreak-hook, reduced to the event. Only the top-level fields named below
 // are kept; the parse stops as soon as they are all seen, so a prompt, transcript or tool input that

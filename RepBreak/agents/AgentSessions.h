@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "RepBreak/agents/AgentCall.h"
-#include "RepBreak/agents/AgentEvent.h"
 #include "RepBreak/agents/AgentSession.h"
+#include "base/Published.h"
+#include "interface/AgentEvent.h"
 #include "platform/Console.h"
 #include "platform/MainLoop.h"
-#include "base/Published.h"
 #include "platform/Timer.h"
 
 // The coding agents' sessions as their hooks report them: one is working from a prompt or a tool step

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "RepBreak/agents/AgentEvent.h"
 #include "RepBreak/agents/AgentSessions.h"
 #include "RepBreak/shell/AgentNoticePresenter.h"
 #include "base/Published.h"
+#include "interface/AgentEvent.h"
 
 class FloatingPanelController;
 class VibeDetector;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RepBreak/agents/AgentEvent.h"
 #include "base/Time.h"
+#include "interface/AgentEvent.h"
 
 // The application's own name on the session bus, with the freedesktop org.freedesktop.Application
 // interface on its object, so that a second start, the command line and launchers reach the one

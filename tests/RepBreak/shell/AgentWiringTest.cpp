@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RepBreak/agents/AgentEvent.h"
+#include "interface/AgentEvent.h"
 #include "tests/support/ShellHarness.h"
 
 namespace {
