@@ -62,34 +62,26 @@ std::filesystem::path AgentHooks::settingsPath(std::string_view agent) const {
 }
 
 AgentHooks::Outcome AgentHooks::install(std::string_view agent) const {
-    Outcome outcome{settingsPath(agent), false, std::nullopt};
     std::error_code missing;
     if (!std::filesystem::is_regular_file(executable, missing)) {
-        outcome.error = executable.string() + " is not installed";
-        return outcome;
+        return {settingsPath(agent), false, executable.string() + " is not installed"};
     }
-    SettingsFile file(outcome.file);
-    std::string problem;
-    std::optional<std::string> text = file.read(&problem);
-    if (!text) {
-        outcome.error = problem;
-        return outcome;
-    }
-    SettingsEdit edit =
-        agent == "codex" ? CodexNotifyMerge::install(*text, executable.string())
-                         : JsonHooksMerge::install(
-                               *text, agent == "claude" ? JsonHooksMerge::claude() : JsonHooksMerge::gemini(),
-                               HookCommand::line(executable.string(), agent));
-    if (edit.error) {
-        outcome.error = *edit.error;
-    } else if (edit.text != *text) {
-        outcome.error = file.replace(edit.text);
-        outcome.changed = !outcome.error;
-    }
-    return outcome;
+    return edit(agent, [&](const std::string& text) {
+        return agent == "codex" ? CodexNotifyMerge::install(text, executable.string())
+                                : JsonHooksMerge::install(text, jsonFormat(agent),
+                                                          HookCommand::line(executable.string(), agent));
+    });
 }
 
 AgentHooks::Outcome AgentHooks::remove(std::string_view agent) const {
+    return edit(agent, [&](const std::string& text) {
+        return agent == "codex" ? CodexNotifyMerge::remove(text)
+                                : JsonHooksMerge::remove(text, jsonFormat(agent));
+    });
+}
+
+AgentHooks::Outcome AgentHooks::edit(std::string_view agent,
+                                     const std::function<SettingsEdit(const std::string&)>& change) const {
     Outcome outcome{settingsPath(agent), false, std::nullopt};
     SettingsFile file(outcome.file);
     std::string problem;
@@ -98,14 +90,11 @@ AgentHooks::Outcome AgentHooks::remove(std::string_view agent) const {
         outcome.error = problem;
         return outcome;
     }
-    SettingsEdit edit = agent == "codex"
-                            ? CodexNotifyMerge::remove(*text)
-                            : JsonHooksMerge::remove(*text, agent == "claude" ? JsonHooksMerge::claude()
-                                                                              : JsonHooksMerge::gemini());
-    if (edit.error) {
-        outcome.error = *edit.error;
-    } else if (edit.text != *text) {
-        outcome.error = file.replace(edit.text);
+    SettingsEdit edited = change(*text);
+    if (edited.error) {
+        outcome.error = *edited.error;
+    } else if (edited.text != *text) {
+        outcome.error = file.replace(edited.text);
         outcome.changed = !outcome.error;
     }
     return outcome;
@@ -118,8 +107,11 @@ bool AgentHooks::installed(std::string_view agent) const {
         return false;
     }
     return agent == "codex" ? CodexNotifyMerge::installed(*text)
-                            : JsonHooksMerge::installed(*text, agent == "claude" ? JsonHooksMerge::claude()
-                                                                                 : JsonHooksMerge::gemini());
+                            : JsonHooksMerge::installed(*text, jsonFormat(agent));
+}
+
+JsonHooksMerge::Format AgentHooks::jsonFormat(std::string_view agent) {
+    return agent == "claude" ? JsonHooksMerge::claude() : JsonHooksMerge::gemini();
 }
 
 int AgentHooks::runCommand(bool install, std::string_view which, std::ostream& out, std::ostream& err) const {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "RepBreak/hooks/JsonHooksMerge.h"
+#include "RepBreak/hooks/SettingsEdit.h"
 
 // RepBreak's hooks in each coding agent's own settings: Claude Code's ~/.claude/settings.json, Gemini
 // CLI's ~/.gemini/settings.json, Codex's config.toml. What --install-hooks, --remove-hooks and the
@@ -47,6 +51,10 @@ class AgentHooks {
     int runCommand(bool install, std::string_view which, std::ostream& out, std::ostream& err) const;
 
   private:
+    //! Reads the agent's file, changes its text, and replaces the file when the text changed.
+    Outcome edit(std::string_view agent, const std::function<SettingsEdit(const std::string&)>& change) const;
+    static JsonHooksMerge::Format jsonFormat(std::string_view agent);
+
     Folders folders;
     std::filesystem::path executable;
 };
