@@ -72,7 +72,8 @@ struct DesktopPorts {
                 .random = random,
                 .history = history.get(),
                 .quiet = quiet,
-                .activeWindow = &activeWindow};
+                .activeWindow = &activeWindow,
+                .presence = &presence};
     }
 
     StdoutConsole stdoutConsole;

@@ -20,6 +20,7 @@
 #include "RepBreak/shell/SnoozeStore.h"
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
+#include "RepBreak/shell/UnseenScreenPause.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/ActiveWindow.h"
@@ -143,6 +144,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     console.print("🎯 [Rep-Break] Monitoring: " + detector->targetApps.joined());
     restoreSnooze();
     startQuietWatch();
+    if (ports.presence) {
+        unseenPause = std::make_unique<UnseenScreenPause>(
+            UnseenScreenPause::Ports{.console = console, .presence = *ports.presence}, detector, ports.quiet);
+    }
 }
 
 void AppDelegate::restoreSnooze() {
@@ -195,6 +200,7 @@ void AppDelegate::updateEventStatus(std::string text) {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    unseenPause.reset();
     if (detector) {
         detector->stopMonitoring();
     }

@@ -25,6 +25,7 @@ class PanelWindowFactory;
 class ProcessMonitorClient;
 class QuietMonitor;
 class RandomSource;
+class ScreenPresence;
 class Screens;
 class Settings;
 class ShortTimeFormatter;
@@ -32,6 +33,7 @@ class StatusBar;
 class StatusItem;
 class Timer;
 class TrainerViewFactory;
+class UnseenScreenPause;
 class VibeDetector;
 class WorkoutHistory;
 class Workspace;
@@ -64,6 +66,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         std::shared_ptr<QuietMonitor> quiet = nullptr;
         //! None: the panel goes on the pointer's or the primary screen.
         ActiveWindow* activeWindow = nullptr;
+        //! None: detection runs whatever the screen shows.
+        ScreenPresence* presence = nullptr;
     };
     //! The notification's choices: its own click, then these two.
     static constexpr const char* startWorkoutAction = "start-workout";
@@ -155,4 +159,5 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     Subscription quietSubscription;
     Subscription toolSubscription;
     bool quietWatched = false;
+    std::unique_ptr<UnseenScreenPause> unseenPause;
 };

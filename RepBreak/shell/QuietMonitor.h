@@ -31,6 +31,8 @@ class QuietMonitor {
 
     void start();
     void stop();
+    //! While paused nothing is read; a watch started meanwhile begins when the pause ends, with a check.
+    void setPaused(bool paused);
     //! Reads the sources now.
     void check();
     bool isQuiet() const { return reason.get().has_value(); }
@@ -38,6 +40,11 @@ class QuietMonitor {
     std::string statusText() const;
 
   private:
+    void beginChecks();
+    void endChecks();
+
     Ports ports;
     std::unique_ptr<Timer> timer;
+    bool watching = false;
+    bool paused = false;
 };
