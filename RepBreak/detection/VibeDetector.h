@@ -64,7 +64,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     std::function<void()> onAppExited;
 
     //! Restarts monitoring: polls the frontmost application every interval and checks idleness every 0.5 s.
-    void startMonitoring(double pollingInterval);
+    void startMonitoring(double interval);
     void stopMonitoring();
     //! While nobody is there to be watched: no polls, idle checks or CPU requests; keys still count. A
     //! load spike not yet long enough is watched afresh after it. Nothing while not monitoring.
