@@ -22,7 +22,8 @@
 #                                     COST_PEERS="rsibreak workrave safeeyes",
 #                                     COST_STATES="idle window desktop typing waiting break",
 #                                     COST_EXTRA_PROCESSES=300, COST_DISPLAY=300,
-#                                     COST_LOGS= (a folder: each app's output kept there)
+#                                     COST_LOGS= (a folder: each app's output kept there),
+#                                     COST_SETTLE=0 (s after RepBreak's panel shows before its window)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 if [[ -z ${COST_IN_NAMESPACE:-} ]]; then
@@ -37,6 +38,7 @@ for peer in ${COST_PEERS-rsibreak workrave safeeyes}; do command -v "$peer" >/de
 states=(${COST_STATES:-idle window desktop typing waiting break})
 extra_processes=${COST_EXTRA_PROCESSES:-300}
 next_display=${COST_DISPLAY:-300}
+settle=${COST_SETTLE:-0}  # seconds of RepBreak's panel left out of the window after it shows
 export LC_ALL=C
 clk_tck=$(getconf CLK_TCK)
 
@@ -254,8 +256,8 @@ start_app() {  # app state: prepares the state and starts the app; fails when th
   sleep "$warmup"
   case $app:$state in
     *:window | *:desktop) front_window notes ;;
-    repbreak:waiting) wait_for 20 logged "Trainer panel activated" ;;
-    repbreak:break) wait_for 40 logged "Entered workout mode - panel locked" ;;
+    repbreak:waiting) wait_for 20 logged "Trainer panel activated" && sleep "$settle" ;;
+    repbreak:break) wait_for 40 logged "Entered workout mode - panel locked" && sleep "$settle" ;;
     safeeyes:break) new_window_after safeeyes --take-break ;;
     workrave:break) new_window_after gdbus call --session --dest org.workrave.Workrave \
       --object-path /org/workrave/Workrave/UI --method org.workrave.ControlInterface.RestBreak ;;
