@@ -72,7 +72,8 @@ struct DesktopPorts {
                 .random = random,
                 .history = history.get(),
                 .quiet = quiet,
-                .activeWindow = &desktop->activeWindow()};
+                .activeWindow = &desktop->activeWindow(),
+                .presence = &presence};
     }
 
     StdoutConsole stdoutConsole;

@@ -53,14 +53,11 @@ void VibeDetector::installKeyMonitor() {
     }
 }
 
-void VibeDetector::startMonitoring(double pollingInterval) {
+void VibeDetector::startMonitoring(double interval) {
     stopMonitoring();
     installKeyMonitor();
-    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
-    pollingTimer = ports.mainLoop.scheduleRepeating(Seconds(pollingInterval),
-                                                    whileAlive(weakSelf, &VibeDetector::checkFrontmostApp));
-    idleCheckTimer =
-        ports.mainLoop.scheduleRepeating(Seconds(0.5), whileAlive(weakSelf, &VibeDetector::checkIdleState));
+    pollingInterval = interval;
+    scheduleTimers();
     checkFrontmostApp();
     Console& console = ports.console;
     console.print("🔍 [VibeDetector] Started monitoring for AI generation waiting");
@@ -74,7 +71,40 @@ void VibeDetector::startMonitoring(double pollingInterval) {
                   NumberText::shortest(claudeCPUSustainedSeconds) + "s");
 }
 
+void VibeDetector::scheduleTimers() {
+    std::weak_ptr<VibeDetector> weakSelf = weak_from_this();
+    pollingTimer = ports.mainLoop.scheduleRepeating(Seconds(pollingInterval),
+                                                    whileAlive(weakSelf, &VibeDetector::checkFrontmostApp));
+    idleCheckTimer =
+        ports.mainLoop.scheduleRepeating(Seconds(0.5), whileAlive(weakSelf, &VibeDetector::checkIdleState));
+}
+
+void VibeDetector::pauseMonitoring() {
+    if (paused || !pollingTimer) {
+        return;
+    }
+    paused = true;
+    pollingTimer->invalidate();
+    pollingTimer.reset();
+    idleCheckTimer->invalidate();
+    idleCheckTimer.reset();
+}
+
+void VibeDetector::resumeMonitoring() {
+    if (!paused) {
+        return;
+    }
+    paused = false;
+    // The load was not sampled meanwhile: a spike counts from the first sample after the pause.
+    if (highCPUStartTime && !claudeCLIRunning) {
+        highCPUStartTime.reset();
+    }
+    scheduleTimers();
+    checkFrontmostApp();
+}
+
 void VibeDetector::stopMonitoring() {
+    paused = false;
     if (pollingTimer) {
         pollingTimer->invalidate();
         pollingTimer.reset();

@@ -70,8 +70,14 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     std::function<void()> onAppExited;
 
     //! Restarts monitoring: polls the frontmost application every interval and checks idleness every 0.5 s.
-    void startMonitoring(double pollingInterval);
+    void startMonitoring(double interval);
     void stopMonitoring();
+    //! While nobody is there to be watched: no polls, idle checks or CPU requests; keys still count. A
+    //! load spike not yet long enough is watched afresh after it. Nothing while not monitoring.
+    void pauseMonitoring();
+    //! Polls at once and then as before.
+    void resumeMonitoring();
+    bool isPaused() const { return paused; }
     //! Clears a running wait without a callback; the next wait first waits out the grace period.
     void resetWaitingState();
     //! Whether the trainer runs a workout: a wait that reaches the trigger meanwhile is one log line and
@@ -106,6 +112,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
   private:
     VibeDetector(Ports ports, const ApplicationSets& sets);
     void setupKeyboardMonitor();
+    void scheduleTimers();
     void installKeyMonitor();
     void startWaiting(const std::string& app);
     void updateWaitingDuration();
@@ -124,6 +131,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     Ports ports;
     std::unique_ptr<Timer> pollingTimer;
     std::unique_ptr<Timer> idleCheckTimer;
+    double pollingInterval = 0.5;
+    bool paused = false;
     MonotonicInstant lastKeyboardActivity;
     MonotonicInstant lastTypingEnd;
     std::optional<MonotonicInstant> waitingStartTime;

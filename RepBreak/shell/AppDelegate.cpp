@@ -18,6 +18,7 @@
 #include "RepBreak/shell/StatusMenu.h"
 #include "RepBreak/shell/TrainerViewFactory.h"
 #include "RepBreak/shell/TrayToolTip.h"
+#include "RepBreak/shell/UnseenScreenPause.h"
 #include "RepBreak/shell/WorkoutDurationSetting.h"
 #include "base/Lazy.h"
 #include "base/WeakCallback.h"
@@ -98,6 +99,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     console.print("🎯 [Rep-Break] Monitoring: " + detector->targetApps.joined());
     snoozing.restore();
     startQuietWatch();
+    if (ports.presence) {
+        unseenPause = std::make_unique<UnseenScreenPause>(
+            UnseenScreenPause::Ports{.console = console, .presence = *ports.presence}, detector, ports.quiet);
+    }
 }
 
 void AppDelegate::startQuietWatch() {
@@ -135,6 +140,7 @@ void AppDelegate::updateEventStatus(std::string text) {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    unseenPause.reset();
     if (detector) {
         detector->stopMonitoring();
     }

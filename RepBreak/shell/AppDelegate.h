@@ -29,6 +29,7 @@ class PanelWindowFactory;
 class ProcessMonitorClient;
 class QuietMonitor;
 class RandomSource;
+class ScreenPresence;
 class Screens;
 class Settings;
 class ShortTimeFormatter;
@@ -36,6 +37,7 @@ class StatusBar;
 class StatusItem;
 class Timer;
 class TrainerViewFactory;
+class UnseenScreenPause;
 class VibeDetector;
 class WorkoutHistory;
 class Workspace;
@@ -68,6 +70,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         std::shared_ptr<QuietMonitor> quiet = nullptr;
         //! None: the panel goes on the pointer's or the primary screen.
         ActiveWindow* activeWindow = nullptr;
+        //! None: detection runs whatever the screen shows.
+        ScreenPresence* presence = nullptr;
     };
     //! The notification's choices: its own click, then these two.
     static constexpr const char* startWorkoutAction = WorkoutNotifier::startWorkoutAction;
@@ -167,4 +171,5 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     Subscription historySubscription;
     bool settingsWarningGiven = false;
     Subscription quietSubscription;
+    std::unique_ptr<UnseenScreenPause> unseenPause;
 };

@@ -1,11 +1,34 @@
 #include "RepBreak/shell/QuietMonitor.h"
 
 void QuietMonitor::start() {
+    watching = true;
+    if (!paused) {
+        beginChecks();
+    }
+}
+
+void QuietMonitor::stop() {
+    watching = false;
+    endChecks();
+}
+
+void QuietMonitor::setPaused(bool pause) {
+    if (pause == paused) {
+        return;
+    }
+    paused = pause;
+    if (watching) {
+        paused ? endChecks() : beginChecks();
+    }
+}
+
+void QuietMonitor::beginChecks() {
+    endChecks();
     check();
     timer = ports.mainLoop.scheduleRepeating(checkInterval, [this] { check(); });
 }
 
-void QuietMonitor::stop() {
+void QuietMonitor::endChecks() {
     if (timer) {
         timer->invalidate();
         timer.reset();
@@ -15,7 +38,7 @@ void QuietMonitor::stop() {
 void QuietMonitor::runWhile(Published<bool>& condition) {
     // The condition is written on every poll, mostly unchanged.
     auto follow = [this](bool holds) {
-        if (holds != (timer != nullptr)) {
+        if (holds != watching) {
             holds ? start() : stop();
         }
     };

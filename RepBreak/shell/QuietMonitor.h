@@ -33,6 +33,8 @@ class QuietMonitor {
     void stop();
     //! Runs while the condition holds: every change of it starts or stops the checks.
     void runWhile(Published<bool>& condition);
+    //! While paused nothing is read; a watch started meanwhile begins when the pause ends, with a check.
+    void setPaused(bool paused);
     //! Reads the sources now.
     void check();
     bool isQuiet() const { return reason.get().has_value(); }
@@ -40,7 +42,12 @@ class QuietMonitor {
     std::string statusText() const;
 
   private:
+    void beginChecks();
+    void endChecks();
+
     Ports ports;
     std::unique_ptr<Timer> timer;
     Subscription conditionSubscription;
+    bool watching = false;
+    bool paused = false;
 };

@@ -12,15 +12,18 @@
 # COST_EXTRA_PROCESSES more processes in the namespace, as a real desktop has: LoadScout's cost grows with
 # the process table), waiting (RepBreak's panel waiting, visible: a busy claude, a terminal in front, no
 # input), break (RepBreak's workout prompt; a peer's break window, where the peer can be made to show one
-# at once).
+# at once), typing (a terminal in front, a Claude session busy in bursts, keys 0.15-2.5 s apart; RepBreak
+# started as its autostart entry starts it, and its log lines in the window counted).
 # The whole run is in a PID namespace of its own (tests/support/own-pid-namespace.sh), so the process
 # table LoadScout reads is the desktop's, not the machine's. Each desktop's X server takes the next free
 # display from COST_DISPLAY on, never one an earlier desktop of the run had, so nothing left of an earlier
 # desktop can reach it.
 # Usage: cost.sh [build-dir]     env: COST_WINDOW=45 (s), COST_WARMUP=8 (s), COST_ROUNDS=2,
 #                                     COST_PEERS="rsibreak workrave safeeyes",
-#                                     COST_STATES="idle window desktop waiting break",
-#                                     COST_EXTRA_PROCESSES=300, COST_DISPLAY=300
+#                                     COST_STATES="idle window desktop typing waiting break",
+#                                     COST_EXTRA_PROCESSES=300, COST_DISPLAY=300,
+#                                     COST_LOGS= (a folder: each app's output kept there),
+#                                     COST_SETTLE=0 (s after RepBreak's panel shows before its window)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 if [[ -z ${COST_IN_NAMESPACE:-} ]]; then
@@ -32,14 +35,17 @@ warmup=${COST_WARMUP:-8}
 rounds=${COST_ROUNDS:-2}
 peers=()
 for peer in ${COST_PEERS-rsibreak workrave safeeyes}; do command -v "$peer" >/dev/null && peers+=("$peer"); done
-states=(${COST_STATES:-idle window desktop waiting break})
+states=(${COST_STATES:-idle window desktop typing waiting break})
 extra_processes=${COST_EXTRA_PROCESSES:-300}
 next_display=${COST_DISPLAY:-300}
+settle=${COST_SETTLE:-0}  # seconds of RepBreak's panel left out of the window after it shows
 export LC_ALL=C
 clk_tck=$(getconf CLK_TCK)
 
 prefix=$(mktemp -d /tmp/repbreak-cost.XXXXXX)
-results=$build/cost-results.txt  # a line a measurement: app state cpu% loadscout-cpu% rss-MB wake-ups/s x-cpu%
+# A line a measurement: app state cpu% loadscout-cpu% rss-MB wake-ups/s x-cpu% log-lines-an-hour
+# machine-load (the 1-minute load average at the window's end: other work on the machine)
+results=$build/cost-results.txt
 : >"$results"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/install" >/dev/null || exit 1
@@ -193,6 +199,28 @@ busy_claude() {
   "$work/claude" &
   session_pids+=($!)
 }
+typist() {  # a person at the keyboard of the window in front: a key every 0.15-2.5 s, for the whole run
+  # One xdotool plays the script, so the typing forks nothing per key.
+  local i ms letters=abcdefghijklmnopqrstuvwxyz script=$work/typing.xdo
+  : >"$script"
+  for (( i = 0; i < 3000; i++ )); do
+    ms=$(( 150 + RANDOM % 2351 ))
+    printf 'key %s\nsleep %d.%03d\n' "${letters:RANDOM % 26:1}" $(( ms / 1000 )) $(( ms % 1000 )) >>"$script"
+  done
+  xdotool "$script" >/dev/null 2>&1 &
+  session_pids+=($!)
+}
+autostart_command() {  # -> AUTOSTART_ARGV: the command line of the autostart entry RepBreak writes
+  local line entry
+  "$prefix/install/bin/repbreak" --autostart on >/dev/null || return 1
+  for entry in "$XDG_CONFIG_HOME"/autostart/*.desktop; do
+    while IFS= read -r line; do [[ $line == Exec=* ]] && break; done <"$entry"
+  done
+  # The prefix is a temporary folder: nothing in it the entry's quoting must escape, only the quotes.
+  read -r -a AUTOSTART_ARGV <<<"${line#Exec=}"
+  AUTOSTART_ARGV=("${AUTOSTART_ARGV[@]//\"/}")
+  [[ ${#AUTOSTART_ARGV[@]} -gt 0 ]]
+}
 start_app() {  # app state: prepares the state and starts the app; fails when the state cannot be reached
   local app=$1 state=$2
   case $app:$state in
@@ -206,13 +234,21 @@ start_app() {  # app state: prepares the state and starts the app; fails when th
       printf '[General]\nworkoutDuration=%s\n' "$([[ $state == waiting ]] && echo 120 || echo 15)" \
         >"$XDG_CONFIG_HOME/RepBreak/RepBreak.ini" ;;
     *:waiting) return 1 ;;
+    *:typing)  # typing from before the app starts, so that RepBreak never sees a pause long enough for a wait
+      printf '[Desktop Entry]\nType=Application\nName=kitty\nExec=kitty\nStartupWMClass=kitty\n' \
+        >"$XDG_DATA_HOME/applications/kitty.desktop"
+      front_window kitty || return 1
+      session_busy_claude
+      typist
+      [[ $app != repbreak ]] || autostart_command || return 1 ;;
     rsibreak:break)  # the shortest break interval it takes, a break longer than the window
       printf '[General Settings]\nTinyInterval=1\nTinyDuration=300\nTinyThreshold=300\nBigInterval=60\nBigDuration=600\nBigThreshold=600\n' \
         >"$XDG_CONFIG_HOME/rsibreakrc" ;;
   esac
-  case $app in
-    repbreak) "$prefix/install/bin/repbreak" >"$work/app.out" 2>&1 & ;;
-    safeeyes) safeeyes_config && safeeyes >"$work/app.out" 2>&1 & ;;
+  case $app:$state in
+    repbreak:typing) "${AUTOSTART_ARGV[@]}" >"$work/app.out" 2>&1 & ;;
+    repbreak:*) "$prefix/install/bin/repbreak" >"$work/app.out" 2>&1 & ;;
+    safeeyes:*) safeeyes_config && safeeyes >"$work/app.out" 2>&1 & ;;
     *) "$app" >"$work/app.out" 2>&1 & ;;
   esac
   app_pid=$!
@@ -220,14 +256,19 @@ start_app() {  # app state: prepares the state and starts the app; fails when th
   sleep "$warmup"
   case $app:$state in
     *:window | *:desktop) front_window notes ;;
-    repbreak:waiting) wait_for 20 logged "Trainer panel activated" ;;
-    repbreak:break) wait_for 40 logged "Entered workout mode - panel locked" ;;
+    repbreak:waiting) wait_for 20 logged "Trainer panel activated" && sleep "$settle" ;;
+    repbreak:break) wait_for 40 logged "Entered workout mode - panel locked" && sleep "$settle" ;;
     safeeyes:break) new_window_after safeeyes --take-break ;;
     workrave:break) new_window_after gdbus call --session --dest org.workrave.Workrave \
       --object-path /org/workrave/Workrave/UI --method org.workrave.ControlInterface.RestBreak ;;
     rsibreak:break) break_after_activity ;;
     *:break) return 1 ;;  # Safe Eyes: --take-break returned but showed no break here, see README
   esac
+}
+log_lines() {  # -> LOG_LINES: the lines the app has written so far (standard output and error)
+  local -a lines
+  mapfile -t lines <"$work/app.out" 2>/dev/null
+  LOG_LINES=${#lines[@]}
 }
 viewable_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
 break_after_activity() {  # a user at work (the pointer moving) until the break window shows, within 90 s
@@ -255,23 +296,28 @@ measure() {  # app state -> one line of results
   [[ $state == desktop ]] && extra_processes_start
   if start_app "$app" "$state" && [[ -n $app_pid ]] && alive "$app_pid"; then
     declare -A S0_NS=() S0_OWN=() S0_CHILD=() S0_TIDS=() S1_NS=() S1_OWN=() S1_CHILD=() S1_TIDS=()
-    measure_sets "$app_pid" S0; t0=${EPOCHREALTIME/./}
+    local lines0 lines1
+    measure_sets "$app_pid" S0; t0=${EPOCHREALTIME/./}; log_lines; lines0=$LOG_LINES
     sleep "$window"
-    measure_sets "$app_pid" S1; t1=${EPOCHREALTIME/./}
+    measure_sets "$app_pid" S1; t1=${EPOCHREALTIME/./}; log_lines; lines1=$LOG_LINES
     if alive "$app_pid"; then
       local us=$(( t1 - t0 ))
       spent "${A_SET[@]}"; a_ns=$SPENT_NS
       spent "${L_SET[@]}"; l_ns=$SPENT_NS
       spent "$session_xserver"; x_ns=$SPENT_NS
-      printf '%s %s %s %s %s %s %s\n' "$app" "$state" \
+      local load _
+      read -r load _ </proc/loadavg
+      printf '%s %s %s %s %s %s %s %s %s\n' "$app" "$state" \
         "$(awk -v ns="$a_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         "$(awk -v ns="$l_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
         $(( (A_RSS + L_RSS) / 1024 )) \
         "$(woken; awk -v w=$WOKEN -v us=$us 'BEGIN { printf "%.1f", w / (us / 1e6) }')" \
-        "$(awk -v ns="$x_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" >>"$results"
+        "$(awk -v ns="$x_ns" -v us=$us 'BEGIN { printf "%.3f", 100 * ns / 1000 / us }')" \
+        "$(awk -v n=$(( lines1 - lines0 )) -v us=$us 'BEGIN { printf "%.0f", n * 3600e6 / us }')" "$load" >>"$results"
     fi
   fi
   if [[ -n $app_pid ]]; then scan; tree_of "$app_pid"; kill -TERM "${REPLY_SET[@]}" 2>/dev/null; fi
+  [[ -n ${COST_LOGS:-} ]] && mkdir -p "$COST_LOGS" && cp "$work/app.out" "$COST_LOGS/$app-$state-$(( round + 1 )).log" 2>/dev/null
   session_stop
   rm -rf "$work"
 }
@@ -291,25 +337,32 @@ done
 
 # ---- the table: means over the rounds; ratios against the best (lowest) peer in the same state
 awk -v peers="${peers[*]}" -v extra="$extra_processes" '
-  { key = $1 SUBSEP $2; n[key]++; cpu[key] += $3; ls[key] += $4; rss[key] += $5; wake[key] += $6; xs[key] += $7 }
+  { key = $1 SUBSEP $2; n[key]++; cpu[key] += $3; ls[key] += $4; rss[key] += $5; wake[key] += $6; xs[key] += $7
+    logs[key] += $8; t = $3 + $4
+    if (!(key in low) || t < low[key]) low[key] = t
+    if (!(key in high) || t > high[key]) high[key] = t
+    if (!($2 in loadLow) || $9 < loadLow[$2]) loadLow[$2] = $9
+    if (!($2 in loadHigh) || $9 > loadHigh[$2]) loadHigh[$2] = $9 }
   function mean(a, k) { return a[k] / n[k] }
   END {
     np = split(peers, p, " ")
-    split("idle window desktop waiting break", st, " ")
+    ns = split("idle window desktop typing waiting break", st, " ")
     label["idle"] = "idle, no window in front"; label["window"] = "an ordinary window in front"
     label["desktop"] = "a window in front, " extra " more processes (a real desktop)"
+    label["typing"] = "a terminal in front, Claude busy in bursts, the user typing"
     label["waiting"] = "panel waiting, visible"; label["break"] = "workout prompt / break window"
-    printf "| state | RepBreak app | LoadScout + children | RepBreak total | RSS MB | wake-ups/s | X server |"
+    printf "| state | RepBreak app | LoadScout + children | RepBreak total (rounds low–high) | RSS MB | wake-ups/s | X server | log lines an hour |"
     for (i = 1; i <= np; i++) printf " %s (X server) |", p[i]
-    printf " total / best peer |\n|---|---|---|---|---|---|---|"
+    printf " total / best peer | machine load |\n|---|---|---|---|---|---|---|---|"
     for (i = 1; i <= np; i++) printf "---|"
-    print "---|"
-    for (s = 1; s <= 5; s++) {
+    print "---|---|"
+    for (s = 1; s <= ns; s++) {
       k = "repbreak" SUBSEP st[s]
       if (!n[k]) { printf "| %s | not reached |\n", label[st[s]]; continue }
       total = mean(cpu, k) + mean(ls, k)
-      printf "| %s | %.3f %% | %.3f %% | %.3f %% | %.0f | %.1f | %.3f %% |", label[st[s]], mean(cpu, k), mean(ls, k),
-             total, mean(rss, k), mean(wake, k), mean(xs, k)
+      printf "| %s | %.3f %% | %.3f %% | %.3f %% (%.3f–%.3f) | %.0f | %.1f | %.3f %% | %.0f |", label[st[s]], mean(cpu, k),
+             mean(ls, k), total, low[k], high[k], mean(rss, k), mean(wake, k), mean(xs, k), mean(logs, k)
+      loadText = sprintf("%.1f–%.1f", loadLow[st[s]], loadHigh[st[s]])
       best = -1
       for (i = 1; i <= np; i++) {
         q = p[i] SUBSEP st[s]
@@ -320,9 +373,9 @@ awk -v peers="${peers[*]}" -v extra="$extra_processes" '
         if (!(st[s] in bestRss) || mean(rss, q) < bestRss[st[s]]) bestRss[st[s]] = mean(rss, q)
         if (!(st[s] in bestWake) || mean(wake, q) < bestWake[st[s]]) bestWake[st[s]] = mean(wake, q)
       }
-      if (best < 0) { print " — |"; continue }
+      if (best < 0) { printf " — | %s |\n", loadText; continue }
       cpuRatio = best > 0 ? sprintf("%.1f×", total / best) : "— (best peer 0 in the window)"
-      printf " CPU %s, RSS %.2f×, wake-ups %.1f× |\n", cpuRatio, mean(rss, k) / bestRss[st[s]],
-             mean(wake, k) / bestWake[st[s]]
+      printf " CPU %s, RSS %.2f×, wake-ups %.1f× | %s |\n", cpuRatio, mean(rss, k) / bestRss[st[s]],
+             mean(wake, k) / bestWake[st[s]], loadText
     }
   }' "$results"

@@ -6,6 +6,8 @@
 // the least any frame costs. Runs on the offscreen platform unless told
 // otherwise (QT_QPA_PLATFORM=xcb DISPLAY=... measures a real X server, and then also the prompt under the
 // screen saver, set off with `xset s activate`; XSERVER_PID=... adds the X server's CPU to each screen).
+// A screen's first two seconds count from the change that shows it (the window's showing, the detector's
+// state, a button's click), so that they include what that change draws at once.
 // Arguments: the seconds per screen, and the one screen to measure ("workout prompt"); all by default.
 #include <QAbstractButton>
 #include <QApplication>
@@ -149,10 +151,13 @@ struct Bench {
 
     std::string only;  // one screen to measure, or all
 
-    void measure(const char* screen, double seconds, Counter& counter) {
+    //! Enter shows the screen: its first seconds count from before it, as a screen shown by the
+    //! application does from the change that shows it.
+    void measure(const char* screen, double seconds, Counter& counter, const std::function<void()>& enter) {
         // The first seconds of a screen include drawing the pictures it then only copies.
         double start = cpuSeconds();
         long firstWakeUps = wakeUps();
+        enter();
         run(2);
         double firstSeconds = 100 * (cpuSeconds() - start) / 2;
         double firstRate = static_cast<double>(wakeUps() - firstWakeUps) / 2;
@@ -230,40 +235,44 @@ int main(int argc, char** argv) {
     QElapsedTimer since;
     bench.followWallClock(clock, since);
     Counter counter;
-    bench.panel->orderFront();
     counter.watch(bench.panel);
 
     // The detector publishes the wait every 0.5 s, as its idle check does.
     QTimer progress;
     QObject::connect(&progress, &QTimer::timeout, [&] { d.waitingDuration = d.waitingDuration.get() + 0.5; });
     progress.start(500);
-    bench.measure("waiting", seconds, counter);
+    bench.measure("waiting", seconds, counter, [&] { bench.panel->orderFront(); });
     progress.stop();
 
-    d.isWaitingForGeneration = false;
-    d.currentState = VibeState::workout();
-    bench.measure("workout prompt", seconds, counter);
-    if (QGuiApplication::platformName() == "xcb" && QProcess::execute("xset", {"s", "activate"}) == 0) {
-        bench.measure("prompt, saver on", seconds, counter);
+    bench.measure("workout prompt", seconds, counter, [&] {
+        d.isWaitingForGeneration = false;
+        d.currentState = VibeState::workout();
+    });
+    if (QGuiApplication::platformName() == "xcb") {
+        bench.measure("prompt, saver on", seconds, counter, [] {
+            QProcess::execute("xset", {"s", "activate"});
+        });
         QProcess::execute("xset", {"s", "reset"});
     }
 
-    click(bench.view, "letsGo");
-    counter.watch(bench.view->workoutView());
-    auto& model = bench.view->workoutView()->viewModel();
-    while (model.currentExercise.get().duration < seconds + 3) {
-        model.shuffleExercise();
-    }
-    bench.measure("workout ready", seconds, counter);
-
-    click(bench.view->workoutView(), "start");
-    bench.measure("workout countdown", seconds, counter);
+    // An exercise long enough for the countdown's window is picked as the workout shows.
+    bench.measure("workout ready", seconds, counter, [&] {
+        click(bench.view, "letsGo");
+        counter.watch(bench.view->workoutView());
+        auto& shown = bench.view->workoutView()->viewModel();
+        while (shown.currentExercise.get().duration < seconds + 3) {
+            shown.shuffleExercise();
+        }
+    });
+    bench.measure("workout countdown", seconds, counter, [&] { click(bench.view->workoutView(), "start"); });
 
     // The completion stays on screen while the clock stands still before the return to monitoring.
-    model.timeRemaining = 0;
-    model.tick();
-    bench.clockRuns = false;
-    bench.measure("completion", seconds, counter);
+    bench.measure("completion", seconds, counter, [&] {
+        auto& shown = bench.view->workoutView()->viewModel();
+        shown.timeRemaining = 0;
+        shown.tick();
+        bench.clockRuns = false;
+    });
 
     measureHidden(*bench.panel, counter);
     clock.stop();

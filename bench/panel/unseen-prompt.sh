@@ -36,9 +36,13 @@ measure() {  # label
   [[ -n $ls ]] && l0=$(nanoseconds "$ls")
   sleep "$seconds"
   a1=$(nanoseconds "$app_pid"); x1=$(nanoseconds "$session_xserver"); w1=$(wakeups "$app_pid")
-  [[ -n $ls ]] && l1=$(nanoseconds "$ls")
+  # LoadScout ends once nobody has asked it for a while (a zombie until the bus reaps it): its run time
+  # is then gone with it.
+  local gone=0
+  if [[ -n $ls ]] && alive "$ls"; then l1=$(nanoseconds "$ls"); elif [[ -n $ls ]]; then gone=1; fi
   awk -v l="$1" -v a=$(( a1 - a0 )) -v s=$(( l1 - l0 )) -v x=$(( x1 - x0 )) -v w=$(( w1 - w0 )) -v t="$seconds" \
-    'BEGIN {f = 100 / (t * 1e9); printf "%-22s RepBreak %.3f %% (%.1f wake-ups/s), LoadScout %.3f %%, X server %.3f %%, RepBreak + X %.3f %%\n", l, a * f, w / t, s * f, x * f, (a + x) * f}'
+    -v gone=$gone 'BEGIN {f = 100 / (t * 1e9); ls = gone ? "ended in the window (idle)" : sprintf("%.3f %%", s * f)
+      printf "%-22s RepBreak %.3f %% (%.1f wake-ups/s), LoadScout %s, X server %.3f %%, RepBreak + X %.3f %%\n", l, a * f, w / t, ls, x * f, (a + x) * f}'
 }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed RepBreak on a private desktop, as a user meets it: a busy `claude` process, a terminal
-# in front, hands off the keyboard. Checks the log, the panel window, the notification and that a key
-# cancels the prompt; keeps screenshots under the build tree.
+# in front, hands off the keyboard. Checks the log, the panel window, the notification, that the screen
+# saver pauses the sampling under the prompt and that a key cancels the prompt; keeps screenshots under
+# the build tree.
 # Usage: repbreak-e2e.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -68,6 +69,18 @@ import -window "$panel" "$work/frame-a.png" && sleep 0.2 && import -window "$pan
   fail "no picture of the panel window"
 changed=$(compare -metric AE "$work/frame-a.png" "$work/frame-b.png" null: 2>&1)
 (( ${changed%% *} > 0 )) || fail "the prompt did not move on screen in 0.2 s ($changed pixels changed)"
+
+# The user is away and the screen saver starts: nothing is sampled until the screen is seen again, and the
+# prompt is still there then.
+xset s activate
+wait_for 5 logged "🙈 [Rep-Break] Screen unseen - detection paused" || fail "the screen saver paused nothing"
+samples=$(grep -cF "[CPU]" "$work/out.log")
+sleep 3
+[[ $(grep -cF "[CPU]" "$work/out.log") -eq $samples ]] || fail "CPU samples went on under the screen saver"
+xset s reset
+wait_for 5 logged "👀 [Rep-Break] Screen seen again - detection resumed" || fail "the screen's return resumed nothing"
+wait_for 5 eval '(( $(grep -cF "[CPU]" "$work/out.log") > samples ))' || fail "no CPU sample after the return"
+logged "Exited workout mode" && fail "the prompt went while the screen was unseen"
 
 xdotool key --window "$terminal" a
 # The key ends the detector's workout (or the wait that follows it at once); the view leaves its prompt.

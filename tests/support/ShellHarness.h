@@ -53,7 +53,7 @@ struct ShellHarness {
     AppDelegate::Ports ports() {
         return {loop,         console,        application, trust,    statusBar,     notifications, alerts,
                 bundle,       workspace,      input,       settings, timeFormatter, windows,       screens,
-                trainerViews, processMonitor, random,      nullptr,  quiet,         activeWindow};
+                trainerViews, processMonitor, random,      nullptr,  quiet,         activeWindow,  presence};
     }
     std::shared_ptr<AppDelegate> makeDelegate() {
         delegate = AppDelegate::create(ports());
@@ -94,5 +94,7 @@ struct ShellHarness {
     //! Set before makeDelegate() to give the delegate a quiet watch and the active window.
     std::shared_ptr<QuietMonitor> quiet;
     ActiveWindow* activeWindow = nullptr;
+    //! Set before makeDelegate() to have detection follow whether the screen is seen.
+    ScreenPresence* presence = nullptr;
     std::shared_ptr<AppDelegate> delegate;
 };

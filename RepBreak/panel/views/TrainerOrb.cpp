@@ -177,6 +177,29 @@ std::vector<LayerCompositor::Layer> TrainerOrb::layersNow() {
     return layers;
 }
 
+void TrainerOrb::showEvent(QShowEvent* event) {
+    // Every picture is on screen within the first second and a half: drawn in one go on the painting
+    // thread, they cost it one wake-up instead of two each.
+    PaintThreads::paintWhole([this] {
+        for (int i = 0; i < 3; ++i) {
+            for (int step = 0; step <= ringSteps(i); ++step) {
+                ring(i, step);
+            }
+        }
+        for (int step = 0; step <= shadowSteps; ++step) {
+            shadow(true, step);
+            shadow(false, step);
+        }
+        for (int step = 0; step <= coreSteps; ++step) {
+            core(step);
+        }
+        for (int step = 0; step < arcSteps; ++step) {
+            arc(step);
+        }
+    });
+    FramePicture::showEvent(event);
+}
+
 void TrainerOrb::hideEvent(QHideEvent* event) {
     // The pictures are only worth their memory while the orb is on screen.
     for (auto& steps : rings) {

@@ -25,6 +25,7 @@ class TrainerOrb : public FramePicture {
     bool showFrame(double seconds, bool pulsing, double glow);
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:

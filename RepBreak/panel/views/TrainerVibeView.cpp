@@ -115,7 +115,8 @@ void TrainerVibeView::buildCrossFade() {
     crossFade->setAttribute(Qt::WA_TransparentForMouseEvents);
     crossFade->hide();
     fadeTimer = new FrameTimer(this, [this] { nextFadeFrame(); });
-    fadeTimer->setInterval(16);
+    // At the panel's own 25 frames a second: each frame repaints the whole card.
+    fadeTimer->setInterval(40);
 }
 
 bool TrainerVibeView::isGlowTimerRunning() const {

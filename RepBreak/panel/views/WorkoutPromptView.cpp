@@ -15,6 +15,7 @@
 #include "RepBreak/widgets/PanelStyle.h"
 #include "RepBreak/widgets/PanelText.h"
 #include "RepBreak/widgets/Symbols.h"
+#include "platform/linux/common/qt/PaintThreads.h"
 
 namespace {
 // The button's frame is that of its largest resting ring; its picture also holds the rings at their
@@ -249,6 +250,15 @@ void WorkoutPromptView::clearPulse() {
 void WorkoutPromptView::showEvent(QShowEvent* event) {
     // Every showing starts the pulse afresh, not only the first one.
     pulse = true;
+    // Every step is on screen within the first second and a half: drawn in one go on the painting
+    // thread, they cost it one wake-up instead of two each.
+    PaintThreads::paintWhole([this] {
+        for (LayerSteps* steps : {&hourglassSteps, &discSteps, &ripples[0], &ripples[1], &ripples[2]}) {
+            for (int i = 0; i <= steps->count(); ++i) {
+                steps->at(static_cast<double>(i) / steps->count());
+            }
+        }
+    });
     shownSince.start();
     if (!pausedAt) {
         frameTimer->start();
