@@ -69,12 +69,16 @@ void AppDelegate::postToSelf(std::function<void(AppDelegate&)> task) {
     ports.mainLoop.post(whileAlive(weak_from_this(), std::move(task)));
 }
 
-void AppDelegate::withPanelLater(void (*action)(FloatingPanelController&)) {
-    postToSelf([action](AppDelegate& self) {
+std::function<void()> AppDelegate::onPanel(void (*action)(FloatingPanelController&)) {
+    return whileAlive(weak_from_this(), [action](AppDelegate& self) {
         if (self.panel) {
             action(*self.panel);
         }
     });
+}
+
+void AppDelegate::withPanelLater(void (*action)(FloatingPanelController&)) {
+    ports.mainLoop.post(onPanel(action));
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -126,13 +130,12 @@ void AppDelegate::quietChanged() {
         }
         return;
     }
-    if (snoozing.endTime()) {
-        updateStatus("Snoozed until " + snoozeEndText());
-    } else if (detector && detector->currentApp.get() && detector->isInAITool.get()) {
-        updateStatus("In: " + *detector->currentApp.get());
-    } else {
-        updateStatus("Status: Idle");
-    }
+    updateStatus(snoozing.endTime() ? "Snoozed until " + snoozeEndText() : toolStatus());
+}
+
+std::string AppDelegate::toolStatus() const {
+    const auto& app = detector ? detector->currentApp.get() : std::nullopt;
+    return app && detector->isInAITool.get() ? "In: " + *app : "Status: Idle";
 }
 
 void AppDelegate::updateEventStatus(std::string text) {
@@ -195,17 +198,10 @@ void AppDelegate::warnIfSettingsAreNotSaved() {
 void AppDelegate::setupFloatingPanel() {
     panel = std::make_shared<FloatingPanelController>(
         FloatingPanelController::Ports{ports.console, ports.panelWindows, ports.screens, ports.activeWindow});
-    auto withPanel = [weak = weak_from_this()](void (*action)(FloatingPanelController&)) {
-        return whileAlive(weak, [action](AppDelegate& self) {
-            if (self.panel) {
-                action(*self.panel);
-            }
-        });
-    };
     TrainerViewFactory::Callbacks callbacks;
-    callbacks.onDismissSession = withPanel([](FloatingPanelController& c) { c.dismissForSession(true); });
-    callbacks.onEnterWorkout = withPanel([](FloatingPanelController& c) { c.enterWorkoutMode(); });
-    callbacks.onExitWorkout = withPanel([](FloatingPanelController& c) { c.exitWorkoutMode(); });
+    callbacks.onDismissSession = onPanel([](FloatingPanelController& c) { c.dismissForSession(true); });
+    callbacks.onEnterWorkout = onPanel([](FloatingPanelController& c) { c.enterWorkoutMode(); });
+    callbacks.onExitWorkout = onPanel([](FloatingPanelController& c) { c.exitWorkoutMode(); });
     panel->setupPanel(ports.trainerViews.makeTrainerView(detector, std::move(callbacks)), 300, 400);
     agentWatch.start(
         detector, panel,
@@ -324,12 +320,7 @@ void AppDelegate::handleWaitingStarted(const std::string& app) {
 }
 
 void AppDelegate::handleWaitingStopped() {
-    const auto& app = detector->currentApp.get();
-    if (app && detector->isInAITool.get()) {
-        updateEventStatus("In: " + *app);
-    } else {
-        updateEventStatus("Status: Idle");
-    }
+    updateEventStatus(toolStatus());
     withPanelLater([](FloatingPanelController& panel) { panel.autoHide(true); });
 }
 

@@ -146,12 +146,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void notificationActionChosen(const std::string& key);
     void startQuietWatch();
     void quietChanged();
+    //! "In: <the AI tool in front>", else "Status: Idle".
+    std::string toolStatus() const;
     bool isQuiet() const;
     //! The status line's text for a detector event: the event's own, or why it is quiet.
     void updateEventStatus(std::string text);
     //! Runs the task later on the main loop, if this delegate still exists then.
     void postToSelf(std::function<void(AppDelegate&)> task);
-    //! The same for an action on the panel, if there is one then.
+    //! An action on the panel, if this delegate and a panel exist when it runs.
+    std::function<void()> onPanel(void (*action)(FloatingPanelController&));
+    //! The same, run later on the main loop.
     void withPanelLater(void (*action)(FloatingPanelController&));
     void showHistoryInToolTip();
     //! The tray's tooltip from its parts, one line each.
