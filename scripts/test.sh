@@ -26,6 +26,8 @@ case "${1:-}" in
 esac
 
 "$top/scripts/install-deps.sh"
+# The newer compositors the Wayland label also runs (GNOME Shell 48, KWin 6, sway 1.10), built once.
+"$top/scripts/debian13-root.sh"
 # shellcheck source=compiler-cache.sh
 source "$top/scripts/compiler-cache.sh"
 

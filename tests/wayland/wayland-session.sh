@@ -1,10 +1,11 @@
 # Sourced by the repbreak-on-<desktop>.sh scripts: what their runs of the installed RepBreak inside a
 # headless compositor share. The compositor and RepBreak run as an unprivileged user (sway refuses root;
 # as root that is rbtest, made when missing), since XWayland admits only the compositor's user.
-# Needs: $build, $here and $desktop (names the temp folder). Sets $work, $user; the script sets
+# Needs: $build, $here and $desktop (names the temp folder); $work_parent, where the temp folder goes (/tmp
+# unless set; a Debian 13 root's own /tmp when the compositor runs in it). Sets $work, $user; the script sets
 # $compositor_pid and $compositor_log (shown on a failure) once its compositor runs, and $app_pid.
 
-work=$(mktemp -d /tmp/repbreak-$desktop.XXXXXX)
+work=$(mktemp -d "${work_parent:-/tmp}/repbreak-$desktop.XXXXXX")
 chmod 755 "$work"
 source "$here/../e2e/desktop-session.sh"
 user=rbtest
@@ -16,6 +17,7 @@ cleanup() {
   [[ -n $compositor_pid ]] && kill -KILL "$compositor_pid" 2>/dev/null
   session_stop
   rm -rf "$work"
+  [[ -n ${debian13_root:-} ]] && debian13_forget
 }
 trap cleanup EXIT
 # KEEP=1 leaves the failed run standing for ten minutes, to look at it.
