@@ -1,8 +1,9 @@
 # Sourced by the repbreak-on-<desktop>.sh scripts for the newer compositors: the Debian 13 root that
 # scripts/debian13-root.sh builds (GNOME Shell 48, KWin 6, sway 1.10). Its compositor runs chrooted in a
-# mount namespace of its own (/proc, /dev and /sys bound in, nothing left mounted; GNOME Shell 48 reads its
-# cgroup to learn that no systemd manages it, and without /sys fails to start XWayland's services), as the test user; RepBreak,
-# its bus and the test's tools stay Debian 12 programs outside and reach it through sockets under the root.
+# mount namespace of its own (/proc, /dev with its ptys and /sys bound in, nothing left mounted; GNOME
+# Shell 48 reads its cgroup to learn that no systemd manages it, and without /sys fails to start
+# XWayland's services), as the test user; RepBreak, its bus and the test's tools stay Debian 12 programs
+# outside and reach it through sockets under the root.
 # Needs fail and $user (wayland-session.sh). Sets $debian13_root and $work_parent.
 debian13_root=${REPBREAK_DEBIAN13_ROOT:-/var/cache/repbreak/debian13}
 work_parent=$debian13_root/tmp
@@ -28,7 +29,7 @@ in_root_exec() {  # NAME=value... command...
   local shared=$work
   [[ $work == "$debian13_root"/* ]] && shared=
   exec unshare -m --propagation private sh -c 'root=$1 user=$2 shared=$3; shift 3
-    mount --bind /proc "$root/proc" && mount --bind /dev "$root/dev" && mount --rbind /sys "$root/sys" || exit 1
+    mount --bind /proc "$root/proc" && mount --rbind /dev "$root/dev" && mount --rbind /sys "$root/sys" || exit 1
     if [ -n "$shared" ]; then mkdir -p "$root$shared" && mount --bind "$shared" "$root$shared" || exit 1; fi
     exec chroot --userspec="$user" "$root" env -i PATH=/usr/bin:/bin "$@"' sh "$debian13_root" \
     "$(id -u "$user"):$(id -g "$user")" "$shared" "$@"

@@ -4,14 +4,22 @@
 # prompt, that the terminal keeps the focus and every key typed through the virtual keyboard (which cancels
 # the prompt), the panel at the bottom-right and above a window activated later, and the compositor's end;
 # keeps screenshots (grim) under the build tree.
-# Usage: repbreak-on-sway.sh <build-dir> [xcb]   (Qt's default platform, native Wayland, unless xcb)
+# Usage: repbreak-on-sway.sh <build-dir> [xcb] [debian13]   (Qt's default platform, native Wayland, unless
+# xcb; Debian 12's sway 1.7, or sway 1.10 from the Debian 13 root)
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-platform=${2:-}
-shots=$build/wayland-screenshots/sway${platform:+-$platform}
+platform= debian13=
+for option in "${@:2}"; do
+  case $option in xcb) platform=xcb ;; debian13) debian13=1.10 ;; *) echo "unknown option $option" >&2; exit 2 ;; esac
+done
+shots=$build/wayland-screenshots/sway$debian13${platform:+-$platform}
 rm -rf "$shots" && mkdir -p "$shots"
-desktop=sway
+desktop=sway$debian13
+if [[ -n $debian13 ]]; then
+  source "$here/debian13-root.sh"
+  work_parent=/tmp  # bound into the root at the same path
+fi
 source "$here/wayland-session.sh"
 in_sway() { as_user swaymsg -s "$ipc" "$@" >/dev/null; }
 # The app id (or X class) of the focused window, and every window's, by sway's own account.
@@ -26,7 +34,11 @@ def walk(node):
 names = [(n.get("app_id") or n.get("window_properties", {}).get("class"), n.get("focused"))
          for n in walk(json.load(sys.stdin)) if n.get("pid")]
 print(" ".join(name for name, focus in names if focus or len(sys.argv) > 1))'
-shot() { in_sway exec "grim $run/shot.png" && wait_for 5 test -s "$run/shot.png" && sleep 0.3 \
+# One of our tools (grim, wtype) as sway's client: started by sway, or beside the root's sway, which has none.
+tool() {  # shell-command
+  if [[ -n $debian13 ]]; then as_user env WAYLAND_DISPLAY="$wayland" XDG_RUNTIME_DIR="$run" sh -c "$1"; else in_sway exec "$1"; fi
+}
+shot() { tool "grim $run/shot.png" && wait_for 5 test -s "$run/shot.png" && sleep 0.3 \
          && cp "$run/shot.png" "$shots/$1.png" && rm -f "$run/shot.png"; }
 
 wayland_prepare sway swaymsg Xwayland foot wtype grim python3
@@ -38,8 +50,14 @@ mkdir -m 700 "$run" && chown "$user" "$run"
 # The window activated later covers the whole output; swaybar at the bottom takes part of it.
 printf 'xwayland force\ndefault_border none\nfor_window [title="cover"] floating enable, resize set 1280 720, move position 0 0\nbar {\n position bottom\n}\n' \
   >"$run/config" && chmod 644 "$run/config"
-as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless \
-  WLR_LIBINPUT_NO_DEVICES=1 dbus-run-session -- sway -c "$run/config" >"$run/sway.log" 2>&1 &
+if [[ -n $debian13 ]]; then
+  debian13_check sway foot Xwayland
+  in_root_exec HOME="$run" XDG_RUNTIME_DIR="$run" LANG=C.UTF-8 WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 dbus-run-session -- sway -c "$run/config" >"$run/sway.log" 2>&1 &
+else
+  as_user env -i PATH=/usr/bin:/bin HOME="$run" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 dbus-run-session -- sway -c "$run/config" >"$run/sway.log" 2>&1 &
+fi
 session_pids+=($!)
 wait_for 10 sh -c "ls $run/sway-ipc.*.sock" || fail "sway did not start"
 ipc=$(ls "$run"/sway-ipc.*.sock)
@@ -121,7 +139,7 @@ wait_for 5 logged "Entered workout mode - panel locked" || fail "no workout mode
 [[ $(focused) == foot ]] || fail "the prompt took the focus: sway says $(focused) is focused"
 # Typed right away: every key reaches the terminal, and the first cancels the prompt. wtype makes a new
 # virtual keyboard each time, whose first key a client may miss while it takes the keymap: a Shift first.
-in_sway exec "wtype -M shift -m shift -s 300 'echo hello' -k Return"
+tool "wtype -M shift -m shift -s 300 'echo hello' -k Return"
 wait_for 5 grep -qx "echo hello" "$run/typed" || fail "the terminal got \"$(cat "$run/typed")\", not \"echo hello\""
 wait_for 5 logged "[VibeDetector] User typing detected" || fail "the keys were not seen"
 wait_for 5 logged "✅ [Rep-Break] Exited workout mode" || fail "a key did not cancel the prompt"
