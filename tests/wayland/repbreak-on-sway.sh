@@ -4,16 +4,21 @@
 # prompt, that the terminal keeps the focus and every key typed through the virtual keyboard (which cancels
 # the prompt), the panel at the bottom-right and above a window activated later, and the compositor's end;
 # keeps screenshots (grim) under the build tree.
-# Usage: repbreak-on-sway.sh <build-dir> [xcb] [debian13]   (Qt's default platform, native Wayland, unless
-# xcb; Debian 12's sway 1.7, or sway 1.10 from the Debian 13 root)
+# Usage: repbreak-on-sway.sh <build-dir> [xcb] [debian13] [scale2]   (Qt's default platform, native Wayland,
+# unless xcb; Debian 12's sway 1.7, or sway 1.10 from the Debian 13 root; an output of scale 1, or a HiDPI
+# one of 2560x1440 pixels at scale 2)
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-platform= debian13=
+platform= debian13= panel_scale=1
 for option in "${@:2}"; do
-  case $option in xcb) platform=xcb ;; debian13) debian13=1.10 ;; *) echo "unknown option $option" >&2; exit 2 ;; esac
+  case $option in
+    xcb) platform=xcb ;; debian13) debian13=1.10 ;; scale2) panel_scale=2 ;;
+    *) echo "unknown option $option" >&2; exit 2 ;;
+  esac
 done
 shots=$build/wayland-screenshots/sway$debian13${platform:+-$platform}
+(( panel_scale == 2 )) && shots+=-scale2
 rm -rf "$shots" && mkdir -p "$shots"
 desktop=sway$debian13
 if [[ -n $debian13 ]]; then
@@ -57,6 +62,8 @@ on_bus() { as_user env DBUS_SESSION_BUS_ADDRESS="$bus" gdbus call --session "$@"
 # The window activated later covers the whole output; swaybar at the bottom takes part of it.
 printf 'xwayland force\ndefault_border none\nfor_window [title="cover"] floating enable, resize set 1280 720, move position 0 0\nbar {\n position bottom\n}\n' \
   >"$run/config" && chmod 644 "$run/config"
+# The same 1280x720 logical pixels on a HiDPI output.
+(( panel_scale == 2 )) && echo 'output * resolution 2560x1440 scale 2' >>"$run/config"
 if [[ -n $debian13 ]]; then
   debian13_check sway foot Xwayland
   in_root_exec HOME="$run" XDG_RUNTIME_DIR="$run" LANG=C.UTF-8 WLR_BACKENDS=headless WLR_RENDERER=pixman \
@@ -118,8 +125,15 @@ read -r right bottom < <(as_user swaymsg -s "$ipc" -t get_workspaces | python3 -
 import json, sys
 r = next(w["rect"] for w in json.load(sys.stdin) if w["focused"])
 print(r["x"] + r["width"], r["y"] + r["height"])')
-(( bottom < 720 )) || fail "swaybar takes no room at the bottom"
+right=$(( right * panel_scale )) bottom=$(( bottom * panel_scale ))
+(( bottom < 720 * panel_scale )) || fail "swaybar takes no room at the bottom"
 wayland_panel_in_corner "$shots/0-terminal.png" "$shots/1-waiting.png" "$right" "$bottom"
+if (( panel_scale == 2 )); then
+  # Drawn at scale 1 and enlarged by the compositor, every 2x2 block of its pixels would be of one colour.
+  mixed=$("$build/tests/wayland/shot_probe" detail "$shots/1-waiting.png" "$panel_x" "$panel_y" "$panel_width" "$panel_height")
+  (( mixed * 10 > panel_width * panel_height / 4 )) \
+    || fail "the panel is drawn at scale 1 and enlarged: $mixed of its $(( panel_width * panel_height / 4 )) 2x2 blocks are mixed"
+fi
 [[ $(all_windows) == foot ]] || fail "the panel is a window of sway's: $(all_windows)"
 
 # Another terminal activated without input, red over the whole output: the panel stays above it.
