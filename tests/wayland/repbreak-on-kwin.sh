@@ -228,6 +228,18 @@ shown=$(in_session env XDG_RUNTIME_DIR="$run" "$work/prefix/bin/repbreak" --show
 wait_for 5 logged "Trainer panel activated (manually)" || fail "the panel was not shown by hand"
 sleep 0.8
 shot 3-shown
+# The pointer resting on WORKOUT gives the button its hover look (seen where KWin takes screenshots).
+if [[ -n $screenshots ]]; then
+  on_button=($(( panel_x + 156 )) $(( panel_y + 367 )))
+  plain=$("$build/tests/wayland/shot_probe" pixel "$shots/3-shown.png" "${on_button[@]}")
+  in_session "$build/tests/wayland/kwin_fake_key" hover $(( panel_x + 188 )) "${on_button[1]}" 2500 &
+  hover_pid=$!
+  sleep 1.5
+  shot 3-hover
+  wait "$hover_pid" || fail "no fake pointer"
+  hovered=$("$build/tests/wayland/shot_probe" pixel "$shots/3-hover.png" "${on_button[@]}")
+  [[ $hovered != "$plain" ]] || fail "WORKOUT shows no hover look under the pointer ($plain)"
+fi
 hidden=$(grep -c "Trainer panel deactivated" "$work/out.log")
 in_session "$build/tests/wayland/kwin_fake_key" click $(( panel_x + 269 )) $(( panel_y + 30 )) || fail "no fake click"
 wait_for 5 sh -c "grep -c 'Trainer panel deactivated' '$work/out.log' | grep -qx $(( hidden + 1 ))" \
