@@ -239,6 +239,16 @@ if [[ -n $screenshots ]]; then
   wait "$hover_pid" || fail "no fake pointer"
   hovered=$("$build/tests/wayland/shot_probe" pixel "$shots/3-hover.png" "${on_button[@]}")
   [[ $hovered != "$plain" ]] || fail "WORKOUT shows no hover look under the pointer ($plain)"
+  # Resting on the close button, its tool tip, drawn into the panel just below it.
+  below=($(( panel_x + 276 )) $(( panel_y + 49 )))
+  plain=$("$build/tests/wayland/shot_probe" pixel "$shots/3-shown.png" "${below[@]}")
+  in_session "$build/tests/wayland/kwin_fake_key" hover $(( panel_x + 269 )) $(( panel_y + 30 )) 2500 &
+  hover_pid=$!
+  sleep 1.8
+  shot 3-tool-tip
+  wait "$hover_pid" || fail "no fake pointer"
+  tipped=$("$build/tests/wayland/shot_probe" pixel "$shots/3-tool-tip.png" "${below[@]}")
+  [[ $tipped != "$plain" ]] || fail "no tool tip below the close button ($plain)"
 fi
 hidden=$(grep -c "Trainer panel deactivated" "$work/out.log")
 in_session "$build/tests/wayland/kwin_fake_key" click $(( panel_x + 269 )) $(( panel_y + 30 )) || fail "no fake click"

@@ -68,7 +68,10 @@ bool LayerShellPanel::isOffered(WaylandClient& client) {
 
 LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, double cornerRadius,
                                  std::unique_ptr<QWidget> content)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), client(client), cornerRadius(cornerRadius) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      client(client),
+      cornerRadius(cornerRadius),
+      toolTip([this] { requestFrame(); }) {
     // Qt never puts this widget on screen; its frames go to our own surface.
     setAttribute(Qt::WA_DontShowOnScreen);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -331,6 +334,7 @@ void LayerShellPanel::drawFrame() {
         QPainter painter(&frame);
         painter.setOpacity(alpha);
         painter.drawImage(0, 0, content);
+        toolTip.paint(painter, size());
     }
     wl_surface_set_buffer_scale(surface, bufferScale);
     wl_surface_attach(surface, free->attach(), 0, 0);
@@ -429,6 +433,7 @@ void LayerShellPanel::pointerButton(void* data, wl_pointer*, std::uint32_t, std:
 }
 
 void LayerShellPanel::pressed(Qt::MouseButton button) {
+    toolTip.hide();
     buttons |= button;
     if (!pressedWidget) {
         QWidget* target = childAt(pointerAt.toPoint());
@@ -495,6 +500,7 @@ void LayerShellPanel::hover(QWidget* target) {
         QApplication::sendEvent(hoveredWidget, &leave);
     }
     hoveredWidget = target;
+    toolTip.hover(target, this);
     if (target != nullptr) {
         target->setAttribute(Qt::WA_UnderMouse, true);
         QPointF local = target == this ? pointerAt : target->mapFrom(this, pointerAt);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PanelWindow.h"
+#include "platform/linux/panelwindow/PanelToolTip.h"
 #include "platform/linux/wayland/WaylandClient.h"
 #include "platform/linux/wayland/WaylandOutputScales.h"
 #include "platform/linux/wayland/WaylandShmBuffer.h"
@@ -120,6 +121,7 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     Qt::MouseButtons buttons;
     QPointer<QWidget> pressedWidget;
     QPointer<QWidget> hoveredWidget;
+    PanelToolTip toolTip;
     //! The pointer and the margins when a press reached the background.
     std::optional<std::pair<QPointF, QPoint>> dragFrom;
     bool dragging = false;
