@@ -216,6 +216,16 @@ to_desktop 1
 wait_for 5 desktop_is 1 || fail "KWin did not switch back to the first desktop"
 activate "$terminal_class"
 wait_for 5 focused_is "$terminal_class" || fail "the terminal is not in front again"
+# On XWayland, pointer and keyboard devices coming and going (each fake input client is one) leave RepBreak
+# running: Qt's xcb platform, with XInput 2, died on the second on KWin 6's XWayland. (The first key ends
+# the prompt here, before "echo hello" does in the native runs.)
+if [[ $platform == xcb ]]; then
+  for (( device = 1; device <= 4; device++ )); do
+    in_session "$build/tests/wayland/kwin_fake_key" 42 || fail "no fake input"
+    sleep 0.3
+    alive "$app_pid" || fail "RepBreak died when fake input device $device came or went"
+  done
+fi
 
 # "echo hello" and Return, as evdev key codes.
 in_session "$build/tests/wayland/kwin_fake_key" 18 46 35 24 57 35 18 38 38 24 28 || fail "no fake input"
