@@ -185,6 +185,13 @@ on_bus --dest "${item%%/*}" --object-path "$menu" --method com.canonical.dbusmen
 wait_for 5 logged "Trainer panel activated (manually)" || fail "the exported menu's Show Trainer did not show the panel"
 sleep 0.5
 shot 4-shown-from-the-menu
+# Hidden again before the compositor goes: while the panel animates, Qt's Wayland thread may see the broken
+# connection first and end RepBreak before its own line about it (docs/panel.md; not mended).
+hidden=$(grep -c "Trainer panel deactivated" "$work/out.log")
+as_user env DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$work/prefix/bin/repbreak" --hide >/dev/null \
+  || fail "--hide failed"
+wait_for 5 sh -c "grep -c 'Trainer panel deactivated' '$work/out.log' | grep -qx $(( hidden + 1 ))" || fail "the panel stays"
+sleep 0.5
 
 kill -KILL "$compositor_pid"
 compositor_pid=
