@@ -212,7 +212,19 @@ int runApplication(int argc, char** argv, bool condensedLog) {
     }
     int qtArgc = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
+    const char* requested = std::getenv("QT_QPA_PLATFORM");
+    bool withoutXInput2 =
+        std::getenv("QT_XCB_NO_XI2") == nullptr &&
+        DesktopSession::qtWithoutXInput2(DesktopSession::Environment::fromProcess(),
+                                         platform.empty() && requested != nullptr ? requested : platform);
+    if (withoutXInput2) {
+        setenv("QT_XCB_NO_XI2", "1", 1);
+    }
     QApplication qtApplication(qtArgc, arguments.data());
+    if (withoutXInput2) {
+        unsetenv(
+            "QT_XCB_NO_XI2");  // read by Qt's connection just now; the programs RepBreak opens go without
+    }
     nameApplication();
     PaintThreads::keepToOne();
 

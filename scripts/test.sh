@@ -166,6 +166,9 @@ fi
 
 # Every stage runs, so one failure does not hide what the others would find.
 status=0
+# The newer compositors the Wayland label also runs (GNOME Shell 48, KWin 6, sway 1.10), built once; their
+# runs fail, saying so, where it cannot be built.
+timed "the Debian 13 root" "$top/scripts/debian13-root.sh" || status=1
 timed "the plain suite" plain_suite || status=1
 timed "the style checks" style_checks || status=1
 timed "the sanitized suite" asan_suite || status=1

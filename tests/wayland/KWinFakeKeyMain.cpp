@@ -1,5 +1,6 @@
 // Types keys (evdev codes, KEY_A when none is given) into the KWin session on $WAYLAND_DISPLAY through
-// fake input, one after another, or with "click X Y" clicks there; for the end-to-end script.
+// fake input, one after another, or with "click X Y" clicks there, or with "hover X Y MS" keeps the pointer
+// there for MS milliseconds; for the end-to-end script.
 #include <cstdio>
 #include <cstdlib>
 #include <linux/input-event-codes.h>
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
     }
     if (argc == 1) {
         return keyboard.type(KEY_A) ? 0 : 1;
+    }
+    if (argc == 5 && std::string(argv[1]) == "hover") {
+        return keyboard.hover(std::atof(argv[2]), std::atof(argv[3]),
+                              std::chrono::milliseconds(std::atoi(argv[4])))
+                   ? 0
+                   : 1;
     }
     if (argc == 4 && std::string(argv[1]) == "click") {
         return keyboard.click(std::atof(argv[2]), std::atof(argv[3])) ? 0 : 1;

@@ -56,7 +56,7 @@ bool KWinFakeKeyboard::type(unsigned keyCode) {
     return wl_display_roundtrip(display) >= 0;
 }
 
-bool KWinFakeKeyboard::click(double x, double y) {
+bool KWinFakeKeyboard::moveTo(double x, double y) {
     if (input == nullptr) {
         return false;
     }
@@ -68,6 +68,21 @@ bool KWinFakeKeyboard::click(double x, double y) {
                                                         wl_fixed_from_double(y - offset));
         wl_display_roundtrip(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool KWinFakeKeyboard::hover(double x, double y, std::chrono::milliseconds time) {
+    if (!moveTo(x, y)) {
+        return false;
+    }
+    std::this_thread::sleep_for(time);
+    return wl_display_roundtrip(display) >= 0;
+}
+
+bool KWinFakeKeyboard::click(double x, double y) {
+    if (!moveTo(x, y)) {
+        return false;
     }
     for (auto state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
         org_kde_kwin_fake_input_button(input, BTN_LEFT, state);

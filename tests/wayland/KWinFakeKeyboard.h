@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 struct wl_display;
@@ -19,8 +20,12 @@ class KWinFakeKeyboard {
     bool type(unsigned keyCode);
     //! Moves the pointer to the point of the workspace and clicks its left button there.
     bool click(double x, double y);
+    //! Moves the pointer onto the point and keeps it there for the time (our device leaves with us).
+    bool hover(double x, double y, std::chrono::milliseconds time);
 
   private:
+    bool moveTo(double x, double y);
+
     wl_display* display = nullptr;
     org_kde_kwin_fake_input* input = nullptr;
 };

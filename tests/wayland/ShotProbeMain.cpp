@@ -2,6 +2,9 @@
 //   shot_probe difference before.png after.png  prints "x y width height screen-width screen-height" of the
 //                                                rectangle holding every pixel the two differ in
 //   shot_probe pixel shot.png x y               prints the pixel's colour as #rrggbb
+//   shot_probe detail shot.png x y width height prints how many of the rectangle's 2x2 blocks (from x,y)
+//                                                are not of one colour: none where a picture of half the
+//                                                resolution was enlarged, pixel by pixel, to fill it
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -35,6 +38,25 @@ int difference(const QImage& before, const QImage& after) {
     return 0;
 }
 
+int detail(const QImage& shot, const QRect& area) {
+    if (shot.isNull() || !shot.rect().contains(area)) {
+        std::fprintf(stderr, "a readable screenshot holding the rectangle is needed\n");
+        return 1;
+    }
+    int mixed = 0;
+    for (int y = area.top(); y + 1 <= area.bottom(); y += 2) {
+        for (int x = area.left(); x + 1 <= area.right(); x += 2) {
+            QRgb corner = shot.pixel(x, y);
+            if (shot.pixel(x + 1, y) != corner || shot.pixel(x, y + 1) != corner ||
+                shot.pixel(x + 1, y + 1) != corner) {
+                ++mixed;
+            }
+        }
+    }
+    std::printf("%d\n", mixed);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +73,13 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(QColor(shot.pixel(at)).name()));
         return 0;
     }
-    std::fprintf(stderr, "usage: shot_probe difference before.png after.png | pixel shot.png x y\n");
+    if (argc == 7 && std::strcmp(argv[1], "detail") == 0) {
+        return detail(load(argv[2]),
+                      QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])));
+    }
+    std::fprintf(
+        stderr,
+        "usage: shot_probe difference before.png after.png | pixel shot.png x y | detail shot.png x y "
+        "width height\n");
     return 2;
 }

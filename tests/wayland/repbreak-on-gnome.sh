@@ -5,12 +5,17 @@
 # front give a wait and the workout prompt; the terminal keeps the focus by the shell's account (our
 # extension's), the panel (RepBreak chose xcb: an override-redirect XWayland window) is bottom-right 20 px
 # in by XWayland's account, keys typed through Mutter's RemoteDesktop all reach the terminal and cancel
-# the prompt, and the shell's end is logged or RepBreak ends without a crash.
-# Usage: repbreak-on-gnome.sh <build-dir>
+# the prompt, and the shell's end is logged or RepBreak ends without a crash. With debian13, the same on
+# GNOME Shell 48 from the Debian 13 root, which installs and loads the ES-module extension.
+# Usage: repbreak-on-gnome.sh <build-dir> [debian13]   (Debian 12's GNOME Shell 43, or the Debian 13 root's 48)
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 desktop=gnome-shell
+if [[ ${2:-} == debian13 ]]; then
+  desktop=gnome-shell48
+  source "$here/debian13-root.sh"
+fi
 source "$here/wayland-session.sh"
 display=
 in_session() { ${as:-as_user} env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/.config" \
@@ -18,11 +23,25 @@ in_session() { ${as:-as_user} env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFI
   DBUS_SESSION_BUS_ADDRESS="unix:path=$home/session_bus" WAYLAND_DISPLAY="$home/wayland-rb" DISPLAY="$display" \
   XAUTHORITY="$(ls -t "$home"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)" XDG_CURRENT_DESKTOP=GNOME \
   XDG_SESSION_TYPE=wayland LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"; }
+# The root's shell, with the same folders and buses by the paths it sees; its pid is the chroot's own.
+root_shell() {  # home-inside command...
+  local inside=$1
+  shift
+  in_root_exec HOME="$inside" XDG_RUNTIME_DIR="$inside" XDG_CONFIG_HOME="$inside/.config" \
+    XDG_DATA_HOME="$inside/.local/share" XDG_CACHE_HOME="$inside/.cache" GSETTINGS_BACKEND=keyfile \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$inside/session_bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$inside/system_bus" \
+    XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland LANG=C.UTF-8 sh -c 'echo $$ >"$0"; exec "$@"' \
+    "$inside/shell.pid" "$@"
+}
 start_shell() {
+  local shell=(gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display=wayland-rb)
   rm -f "$home/shell.pid"
-  as=as_user_exec in_session env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$home/system_bus" sh -c 'echo $$ >"$0"; exec "$@"' \
-    "$home/shell.pid" gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display=wayland-rb \
-    >"$home/shell.log" 2>&1 &
+  if [[ -n ${debian13_root:-} ]]; then
+    root_shell "$(inner "$home")" "${shell[@]}" >"$home/shell.log" 2>&1 &
+  else
+    as=as_user_exec in_session env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$home/system_bus" sh -c 'echo $$ >"$0"; exec "$@"' \
+      "$home/shell.pid" "${shell[@]}" >"$home/shell.log" 2>&1 &
+  fi
   session_pids+=($!)
   wait_for 5 test -s "$home/shell.pid" || fail "gnome-shell did not start"
   compositor_pid=$(cat "$home/shell.pid")
@@ -46,6 +65,7 @@ start_repbreak() {
 }
 
 wayland_prepare gnome-shell Xwayland foot gsettings xdotool
+[[ -n ${debian13_root:-} ]] && debian13_check gnome-shell Xwayland
 [[ -x $build/tests/wayland/gnome_remote_key ]] || fail "gnome_remote_key is not built"
 home=$work/home
 compositor_log=$home/shell.log
@@ -81,6 +101,12 @@ sleep 1
 in_session xdotool key Return
 wait_for 10 logged "✅ [Rep-Break] GNOME Shell extension installed in $home/.local/share/gnome-shell/extensions/front-window@repbreak.dev: log out and log in again once to start it" \
   || fail "the extension was not installed"
+# The flavour the running Shell loads: the ES module from 45 on, the imports.* form before.
+flavour='^function init'
+[[ -n ${debian13_root:-} ]] && flavour='^export default class'
+grep -q "$flavour" "$home/.local/share/gnome-shell/extensions/front-window@repbreak.dev/extension.js" \
+  || fail "not the extension flavour for $(in_session gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+          --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion)"
 wait_for 10 logged "⚠️ [Rep-Break] GNOME Shell has not loaded Rep-Break's extension yet: log out and log in again once; until then no application is in front" \
   || fail "no line asking to log in again"
 kill -TERM "$app_pid"; wait_for 10 test -s "$home/app.status" || fail "RepBreak did not end"
@@ -116,7 +142,8 @@ cover_pid=$!
 session_pids+=($cover_pid)
 cover_in_front() { [[ $(focused) == "('XTerm', 'xterm', "* ]]; }
 wait_for 10 cover_in_front || fail "no cover window in front: $(focused)"
-cover=$(in_session xdotool search --name '^cover$' | head -n1)
+# By its class: GNOME Shell 48's frame (a window of mutter-x11-frames) bears the title too.
+cover=$(in_session xdotool search --class '^XTerm$' | head -n1)
 frame=$(in_session xwininfo -id "$cover" -tree | awk '/Parent window id:/ {print $4}')
 # xwininfo lists the root's children from the top down.
 stacking=$(in_session xwininfo -root -children | awk '/^ +0x/ {print $1}')

@@ -1,10 +1,11 @@
 # Sourced by the repbreak-on-<desktop>.sh scripts: what their runs of the installed RepBreak inside a
 # headless compositor share. The compositor and RepBreak run as an unprivileged user (sway refuses root;
 # as root that is rbtest, made when missing), since XWayland admits only the compositor's user.
-# Needs: $build, $here and $desktop (names the temp folder). Sets $work, $user; the script sets
+# Needs: $build, $here and $desktop (names the temp folder); $work_parent, where the temp folder goes (/tmp
+# unless set; a Debian 13 root's own /tmp when the compositor runs in it). Sets $work, $user; the script sets
 # $compositor_pid and $compositor_log (shown on a failure) once its compositor runs, and $app_pid.
 
-work=$(mktemp -d /tmp/repbreak-$desktop.XXXXXX)
+work=$(mktemp -d "${work_parent:-/tmp}/repbreak-$desktop.XXXXXX")
 chmod 755 "$work"
 source "$here/../e2e/desktop-session.sh"
 user=rbtest
@@ -16,6 +17,7 @@ cleanup() {
   [[ -n $compositor_pid ]] && kill -KILL "$compositor_pid" 2>/dev/null
   session_stop
   rm -rf "$work"
+  [[ -n ${debian13_root:-} ]] && debian13_forget
 }
 trap cleanup EXIT
 # KEEP=1 leaves the failed run standing for ten minutes, to look at it.
@@ -74,14 +76,16 @@ wayland_qt_platform() {  # wayland|xcb
 
 # The panel found as the difference between a screenshot without it and one with it: its size, 20 px in
 # from the bottom-right corner of the usable area (the whole output unless its right and bottom edges are
-# given). Sets panel_x, panel_y, panel_width, panel_height.
+# given), in the screenshot's pixels: $panel_scale (1 unless set) of them to a logical pixel. Sets panel_x,
+# panel_y, panel_width, panel_height.
 wayland_panel_in_corner() {  # without.png with.png [right bottom]
-  local screen_width screen_height right bottom
+  local screen_width screen_height right bottom scale=${panel_scale:-1}
   read -r panel_x panel_y panel_width panel_height screen_width screen_height \
     < <("$build/tests/wayland/shot_probe" difference "$1" "$2") || fail "no screenshots to compare"
   right=${3:-$screen_width} bottom=${4:-$screen_height}
-  (( panel_width == 300 && panel_height == 400 )) || fail "the panel is ${panel_width}x$panel_height, not 300x400"
-  (( panel_x + panel_width == right - 20 && panel_y + panel_height == bottom - 20 )) \
+  (( panel_width == 300 * scale && panel_height == 400 * scale )) \
+    || fail "the panel is ${panel_width}x$panel_height pixels, not 300x400 at scale $scale"
+  (( panel_x + panel_width == right - 20 * scale && panel_y + panel_height == bottom - 20 * scale )) \
     || fail "the panel is at $panel_x,$panel_y, not 20 px in from the usable area's bottom-right corner $right,$bottom"
 }
 

@@ -58,6 +58,10 @@ std::string DesktopSession::qtPlatform(const Environment& environment, const std
     return "";
 }
 
+bool DesktopSession::qtWithoutXInput2(const Environment& environment, const std::string& platform) {
+    return !environment.waylandDisplay.empty() && platform.starts_with("xcb");
+}
+
 std::unique_ptr<DesktopSession> DesktopSession::choose(const Environment& environment, Console& console,
                                                        Alerts& alerts) {
     std::unique_ptr<DesktopSession> session;

@@ -53,6 +53,11 @@ class DesktopSession {
     //! override-redirect X window stays off the focus, above and where it is put there; native Wayland
     //! when XWayland cannot be reached.
     static std::string qtPlatform(const Environment& environment, const std::string& requested);
+    //! Whether Qt must leave XInput 2 alone: its xcb platform (Qt 6.4) crashes on the device-changed
+    //! events XWayland 24 (KWin 6, GNOME 48) sends when a pointer device comes or goes, so on a Wayland
+    //! session's XWayland it reads core pointer events (touch and tablets then act as a mouse). platform
+    //! is the one Qt is given: the user's, else qtPlatform's answer.
+    static bool qtWithoutXInput2(const Environment& environment, const std::string& platform);
     //! True when XDG_CURRENT_DESKTOP (a colon-separated list) names the desktop, ignoring case.
     static bool desktopIs(const std::string& currentDesktop, const std::string& name);
 

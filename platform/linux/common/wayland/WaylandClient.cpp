@@ -68,6 +68,18 @@ void* WaylandClient::bind(const wl_interface& interface, std::uint32_t maxVersio
     return nullptr;
 }
 
+std::vector<void*> WaylandClient::bindEach(const wl_interface& interface, std::uint32_t maxVersion) {
+    std::vector<void*> proxies;
+    for (const Global& global : globals) {
+        if (global.interface == interface.name) {
+            auto version =
+                std::min({global.version, maxVersion, static_cast<std::uint32_t>(interface.version)});
+            proxies.push_back(wl_registry_bind(registry, global.name, &interface, version));
+        }
+    }
+    return proxies;
+}
+
 wl_seat* WaylandClient::seat() {
     if (boundSeat == nullptr) {
         boundSeat = static_cast<wl_seat*>(bind(wl_seat_interface, 1));

@@ -28,6 +28,8 @@ class WaylandClient {
     bool offers(std::string_view interface) const;
     //! A proxy for the announced global, at most maxVersion; nullptr when it is not offered.
     void* bind(const wl_interface& interface, std::uint32_t maxVersion);
+    //! A proxy for each announced global of the interface (every output, say), at most maxVersion.
+    std::vector<void*> bindEach(const wl_interface& interface, std::uint32_t maxVersion);
     //! The first seat, bound on first use; nullptr when there is none.
     wl_seat* seat();
     //! Sends what is queued and handles every answer to it; false once the compositor is gone.

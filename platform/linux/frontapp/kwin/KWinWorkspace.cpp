@@ -15,7 +15,8 @@ namespace {
 constexpr int callTimeoutMs = 2000;
 
 // The script reports the window KWin activates; the empty activation KWin sends before each switch, and
-// windows of no interest, are skipped there. A closed front window is reported as none.
+// windows of no interest, are skipped there. A closed front window is reported as none. The same text
+// serves KWin 5 and 6.
 std::string scriptText(const QString& service) {
     std::string text = R"JS(
 var service = "SERVICE";
@@ -26,9 +27,16 @@ function send(window) {
              window ? String(window.resourceClass) : "", window ? String(window.resourceName) : "",
              window ? String(window.desktopFileName) : "");
 }
-workspace.clientActivated.connect(function (window) { if (window) { send(window); } });
-workspace.clientRemoved.connect(function (window) { if (window === reported) { send(null); } });
-if (workspace.activeClient) { send(workspace.activeClient); }
+// KWin 6 renamed the client signals and properties to window ones; KWin 5 knows only the old names.
+var kwin6 = workspace.windowActivated !== undefined;
+(kwin6 ? workspace.windowActivated : workspace.clientActivated).connect(function (window) {
+    if (window) { send(window); }
+});
+(kwin6 ? workspace.windowRemoved : workspace.clientRemoved).connect(function (window) {
+    if (window === reported) { send(null); }
+});
+var active = kwin6 ? workspace.activeWindow : workspace.activeClient;
+if (active) { send(active); }
 )JS";
     auto replace = [&text](std::string_view key, const std::string& value) {
         text.replace(text.find(key), key.size(), value);

@@ -24,6 +24,8 @@ constexpr std::uint32_t bottomRight =
 const zwlr_layer_surface_v1_listener layerListener = {.configure = &LayerShellPanel::configured,
                                                       .closed = &LayerShellPanel::closed};
 const wl_callback_listener frameListener = {.done = &LayerShellPanel::frameDone};
+const wl_surface_listener surfaceListener = {.enter = &LayerShellPanel::surfaceEntered,
+                                             .leave = &LayerShellPanel::surfaceLeft};
 const wl_seat_listener seatListener = {.capabilities = &LayerShellPanel::seatCapabilities, .name = nullptr};
 void ignoreAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 const wl_pointer_listener pointerListener = {.enter = &LayerShellPanel::pointerEnter,
@@ -66,7 +68,10 @@ bool LayerShellPanel::isOffered(WaylandClient& client) {
 
 LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, double cornerRadius,
                                  std::unique_ptr<QWidget> content)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), client(client), cornerRadius(cornerRadius) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      client(client),
+      cornerRadius(cornerRadius),
+      toolTip([this] { requestFrame(); }) {
     // Qt never puts this widget on screen; its frames go to our own surface.
     setAttribute(Qt::WA_DontShowOnScreen);
     PanelCard::host(*this, width, height, std::move(content));
@@ -77,6 +82,7 @@ LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, d
     if (seat != nullptr) {
         wl_seat_add_listener(seat, &seatListener, this);
     }
+    outputScales = std::make_unique<WaylandOutputScales>(client);
     cursorTheme = loadCursorTheme(shm);
     if (compositor != nullptr) {
         cursorSurface = wl_compositor_create_surface(compositor);
@@ -162,6 +168,9 @@ void LayerShellPanel::createSurface() {
         return;
     }
     surface = wl_compositor_create_surface(compositor);
+    wl_surface_add_listener(surface, &surfaceListener, this);
+    enteredOutputs.clear();
+    updateBufferScale();
     // No output named: the compositor puts it on the one that has the focus. The overlay layer stays above
     // ordinary windows, whichever of them is activated.
     layerSurface = zwlr_layer_shell_v1_get_layer_surface(layerShell, surface, nullptr,
@@ -205,6 +214,8 @@ void LayerShellPanel::destroySurface() {
     isConfigured = false;
     frameWanted = false;
     pointerInside = false;
+    hover(nullptr);
+    enteredOutputs.clear();
     pressedWidget = nullptr;
     dragFrom.reset();
     dragging = false;
@@ -253,14 +264,45 @@ void LayerShellPanel::frameDone(void* data, wl_callback* callback, std::uint32_t
     }
 }
 
+void LayerShellPanel::surfaceEntered(void* data, wl_surface*, wl_output* output) {
+    auto* self = static_cast<LayerShellPanel*>(data);
+    self->enteredOutputs.push_back(output);
+    self->updateBufferScale();
+}
+
+void LayerShellPanel::surfaceLeft(void* data, wl_surface*, wl_output* output) {
+    auto* self = static_cast<LayerShellPanel*>(data);
+    std::erase(self->enteredOutputs, output);
+    self->updateBufferScale();
+}
+
+void LayerShellPanel::updateBufferScale() {
+    int scale = 1;
+    for (const wl_output* output : enteredOutputs) {
+        scale = std::max(scale, outputScales->scaleOf(output));
+    }
+    if (enteredOutputs.empty()) {
+        scale = outputScales->largest();
+    }
+    if (scale != bufferScale) {
+        bufferScale = scale;
+        requestFrame();
+    }
+}
+
 void LayerShellPanel::drawFrame() {
     if (surface == nullptr || !client.isConnected()) {
         return;
     }
+    const QSize pixels = size() * bufferScale;
     WaylandShmBuffer* free = nullptr;
     for (auto& buffer : buffers) {
+        // A frame of another scale is made anew once the compositor has let it go.
+        if (buffer && !buffer->isBusy() && buffer->image().size() != pixels) {
+            buffer.reset();
+        }
         if (!buffer) {
-            buffer = WaylandShmBuffer::create(shm, size());
+            buffer = WaylandShmBuffer::create(shm, pixels);
         }
         if (buffer && !buffer->isBusy()) {
             free = buffer.get();
@@ -272,16 +314,21 @@ void LayerShellPanel::drawFrame() {
         QTimer::singleShot(16, this, [this] { requestFrame(); });
         return;
     }
-    QImage content(size(), QImage::Format_ARGB32_Premultiplied);
+    // Drawn at the buffer's scale, so that text and lines are sharp on a HiDPI output.
+    QImage content(pixels, QImage::Format_ARGB32_Premultiplied);
+    content.setDevicePixelRatio(bufferScale);
     content.fill(Qt::transparent);
     render(&content, QPoint(), QRegion(), QWidget::DrawChildren);
     QImage& frame = free->image();
+    frame.setDevicePixelRatio(bufferScale);
     frame.fill(Qt::transparent);
     {
         QPainter painter(&frame);
         painter.setOpacity(alpha);
         painter.drawImage(0, 0, content);
+        toolTip.paint(painter, size());
     }
+    wl_surface_set_buffer_scale(surface, bufferScale);
     wl_surface_attach(surface, free->attach(), 0, 0);
     wl_surface_damage(surface, 0, 0, width(), height());
     frameCallback = wl_surface_frame(surface);
@@ -350,6 +397,7 @@ void LayerShellPanel::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_su
     auto* self = static_cast<LayerShellPanel*>(data);
     if (surface != nullptr && surface == self->surface) {
         self->pointerInside = false;
+        self->hover(nullptr);
     }
 }
 
@@ -377,6 +425,7 @@ void LayerShellPanel::pointerButton(void* data, wl_pointer*, std::uint32_t, std:
 }
 
 void LayerShellPanel::pressed(Qt::MouseButton button) {
+    toolTip.hide();
     buttons |= button;
     if (!pressedWidget) {
         QWidget* target = childAt(pointerAt.toPoint());
@@ -427,6 +476,28 @@ void LayerShellPanel::moved(QPointF at) {
     }
     if (pressedWidget) {
         sendMouse(pressedWidget, QEvent::MouseMove, Qt::NoButton);
+    } else {
+        QWidget* under = childAt(pointerAt.toPoint());
+        hover(under != nullptr ? under : this);
+    }
+}
+
+void LayerShellPanel::hover(QWidget* target) {
+    if (target == hoveredWidget) {
+        return;
+    }
+    if (hoveredWidget) {
+        hoveredWidget->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(hoveredWidget, &leave);
+    }
+    hoveredWidget = target;
+    toolTip.hover(target, this);
+    if (target != nullptr) {
+        target->setAttribute(Qt::WA_UnderMouse, true);
+        QPointF local = target == this ? pointerAt : target->mapFrom(this, pointerAt);
+        QEnterEvent enter(local, pointerAt, pointerAt);
+        QApplication::sendEvent(target, &enter);
     }
 }
 

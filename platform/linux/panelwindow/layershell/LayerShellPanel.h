@@ -8,14 +8,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/PanelWindow.h"
 #include "platform/linux/common/wayland/WaylandClient.h"
+#include "platform/linux/common/wayland/WaylandOutputScales.h"
 #include "platform/linux/common/wayland/WaylandShmBuffer.h"
+#include "platform/linux/panelwindow/PanelToolTip.h"
 
 class QVariantAnimation;
 struct wl_callback;
 struct wl_compositor;
+struct wl_output;
 struct wl_cursor_theme;
 struct wl_pointer;
 struct wl_seat;
@@ -53,6 +57,8 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
                            std::uint32_t width, std::uint32_t height);
     static void closed(void* data, zwlr_layer_surface_v1* surface);
     static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
+    static void surfaceEntered(void* data, wl_surface* surface, wl_output* output);
+    static void surfaceLeft(void* data, wl_surface* surface, wl_output* output);
     static void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
     static void pointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
                              std::int32_t x, std::int32_t y);
@@ -75,6 +81,10 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     void pressed(Qt::MouseButton button);
     void released(Qt::MouseButton button);
     void moved(QPointF at);
+    //! The widget under the pointer gets the enter and leave events Qt would give it (hover looks).
+    void hover(QWidget* target);
+    //! The largest scale of the outputs the surface is on (of all outputs before it is on one).
+    void updateBufferScale();
     void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button);
     //! Where the pointer is, in a frame fixed to the anchored corner, so that moving the surface does not
     //! move it.
@@ -93,6 +103,10 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     zwlr_layer_surface_v1* layerSurface = nullptr;
     wl_callback* frameCallback = nullptr;
     std::array<std::unique_ptr<WaylandShmBuffer>, 2> buffers;
+    std::unique_ptr<WaylandOutputScales> outputScales;
+    std::vector<wl_output*> enteredOutputs;
+    //! Buffer pixels per surface unit: frames are drawn at the output's scale, the surface keeps its size.
+    int bufferScale = 1;
     bool isConfigured = false;
     bool frameWanted = false;
 
@@ -106,6 +120,8 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     bool pointerInside = false;
     Qt::MouseButtons buttons;
     QPointer<QWidget> pressedWidget;
+    QPointer<QWidget> hoveredWidget;
+    PanelToolTip toolTip;
     //! The pointer and the margins when a press reached the background.
     std::optional<std::pair<QPointF, QPoint>> dragFrom;
     bool dragging = false;
