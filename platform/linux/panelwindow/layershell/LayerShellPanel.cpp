@@ -7,10 +7,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
-#include <cstdlib>
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
-#include <wayland-cursor.h>
 
 #include "platform/linux/common/qt/TimingCurves.h"
 #include "platform/linux/panelwindow/PanelCard.h"
@@ -38,13 +36,6 @@ const wl_pointer_listener pointerListener = {.enter = &LayerShellPanel::pointerE
                                              .axis_stop = nullptr,
                                              .axis_discrete = nullptr,
                                              .axis_value120 = nullptr};
-
-wl_cursor_theme* loadCursorTheme(wl_shm* shm) {
-    const char* size = std::getenv("XCURSOR_SIZE");
-    int pixels = size != nullptr ? std::atoi(size) : 0;
-    return shm != nullptr ? wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels > 0 ? pixels : 24, shm)
-                          : nullptr;
-}
 
 Qt::MouseButton qtButton(std::uint32_t button) {
     switch (button) {
@@ -83,10 +74,7 @@ LayerShellPanel::LayerShellPanel(WaylandClient& client, int width, int height, d
         wl_seat_add_listener(seat, &seatListener, this);
     }
     outputScales = std::make_unique<WaylandOutputScales>(client);
-    cursorTheme = loadCursorTheme(shm);
-    if (compositor != nullptr) {
-        cursorSurface = wl_compositor_create_surface(compositor);
-    }
+    arrowCursor = std::make_unique<WaylandArrowCursor>(compositor, shm);
     client.flush();
 }
 
@@ -98,12 +86,7 @@ LayerShellPanel::~LayerShellPanel() {
     if (pointer != nullptr) {
         wl_pointer_destroy(pointer);
     }
-    if (cursorSurface != nullptr) {
-        wl_surface_destroy(cursorSurface);
-    }
-    if (cursorTheme != nullptr) {
-        wl_cursor_theme_destroy(cursorTheme);
-    }
+    arrowCursor.reset();
     for (void* proxy : {static_cast<void*>(seat), static_cast<void*>(layerShell), static_cast<void*>(shm),
                         static_cast<void*>(compositor)}) {
         if (proxy != nullptr) {
@@ -214,9 +197,8 @@ void LayerShellPanel::destroySurface() {
     isConfigured = false;
     frameWanted = false;
     pointerInside = false;
-    hover(nullptr);
+    widgetPointer.drop();
     enteredOutputs.clear();
-    pressedWidget = nullptr;
     dragFrom.reset();
     dragging = false;
     client.flush();
@@ -378,18 +360,7 @@ void LayerShellPanel::pointerEnter(void* data, wl_pointer* pointer, std::uint32_
         return;
     }
     self->pointerInside = true;
-    wl_cursor* arrow =
-        self->cursorTheme != nullptr ? wl_cursor_theme_get_cursor(self->cursorTheme, "left_ptr") : nullptr;
-    if (arrow != nullptr && arrow->image_count > 0 && self->cursorSurface != nullptr) {
-        wl_cursor_image* image = arrow->images[0];
-        wl_surface_attach(self->cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
-        wl_surface_damage(self->cursorSurface, 0, 0, static_cast<std::int32_t>(image->width),
-                          static_cast<std::int32_t>(image->height));
-        wl_surface_commit(self->cursorSurface);
-        wl_pointer_set_cursor(pointer, serial, self->cursorSurface,
-                              static_cast<std::int32_t>(image->hotspot_x),
-                              static_cast<std::int32_t>(image->hotspot_y));
-    }
+    self->arrowCursor->showOn(pointer, serial);
     self->moved(QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y)));
 }
 
@@ -397,7 +368,7 @@ void LayerShellPanel::pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_su
     auto* self = static_cast<LayerShellPanel*>(data);
     if (surface != nullptr && surface == self->surface) {
         self->pointerInside = false;
-        self->hover(nullptr);
+        self->widgetPointer.leave();
     }
 }
 
@@ -426,24 +397,11 @@ void LayerShellPanel::pointerButton(void* data, wl_pointer*, std::uint32_t, std:
 
 void LayerShellPanel::pressed(Qt::MouseButton button) {
     toolTip.hide();
-    buttons |= button;
-    if (!pressedWidget) {
-        QWidget* target = childAt(pointerAt.toPoint());
-        pressedWidget = target != nullptr ? target : this;
-    }
-    sendMouse(pressedWidget, QEvent::MouseButtonPress, button);
+    widgetPointer.press(button);
 }
 
 void LayerShellPanel::released(Qt::MouseButton button) {
-    if (!(buttons & button)) {
-        return;
-    }
-    buttons &= ~button;
-    if (pressedWidget) {
-        sendMouse(pressedWidget, QEvent::MouseButtonRelease, button);
-    }
-    if (!buttons) {
-        pressedWidget = nullptr;
+    if (widgetPointer.release(button) && !widgetPointer.anyButton()) {
         dragFrom.reset();
         dragging = false;
     }
@@ -458,51 +416,21 @@ void LayerShellPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 QPointF LayerShellPanel::anchoredPointer() const {
-    return pointerAt - QPointF(rightMargin + width(), bottomMargin + height());
+    return widgetPointer.position() - QPointF(rightMargin + width(), bottomMargin + height());
 }
 
 void LayerShellPanel::moved(QPointF at) {
-    pointerAt = at;
-    if (dragFrom) {
-        QPointF delta = anchoredPointer() - dragFrom->first;
-        if (!dragging && delta.manhattanLength() < moveThreshold) {
-            return;
-        }
-        dragging = true;
-        rightMargin = std::max(0, dragFrom->second.x() - static_cast<int>(delta.x()));
-        bottomMargin = std::max(0, dragFrom->second.y() - static_cast<int>(delta.y()));
-        applyMargins();
+    if (!dragFrom) {
+        widgetPointer.move(at);
         return;
     }
-    if (pressedWidget) {
-        sendMouse(pressedWidget, QEvent::MouseMove, Qt::NoButton);
-    } else {
-        QWidget* under = childAt(pointerAt.toPoint());
-        hover(under != nullptr ? under : this);
-    }
-}
-
-void LayerShellPanel::hover(QWidget* target) {
-    if (target == hoveredWidget) {
+    widgetPointer.setPosition(at);
+    QPointF delta = anchoredPointer() - dragFrom->first;
+    if (!dragging && delta.manhattanLength() < moveThreshold) {
         return;
     }
-    if (hoveredWidget) {
-        hoveredWidget->setAttribute(Qt::WA_UnderMouse, false);
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(hoveredWidget, &leave);
-    }
-    hoveredWidget = target;
-    toolTip.hover(target, this);
-    if (target != nullptr) {
-        target->setAttribute(Qt::WA_UnderMouse, true);
-        QPointF local = target == this ? pointerAt : target->mapFrom(this, pointerAt);
-        QEnterEvent enter(local, pointerAt, pointerAt);
-        QApplication::sendEvent(target, &enter);
-    }
-}
-
-void LayerShellPanel::sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button) {
-    QPointF local = target == this ? pointerAt : target->mapFrom(this, pointerAt);
-    QMouseEvent mouse(type, local, pointerAt, button, buttons, QGuiApplication::keyboardModifiers());
-    QApplication::sendEvent(target, &mouse);
+    dragging = true;
+    rightMargin = std::max(0, dragFrom->second.x() - static_cast<int>(delta.x()));
+    bottomMargin = std::max(0, dragFrom->second.y() - static_cast<int>(delta.y()));
+    applyMargins();
 }

@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "platform/PanelWindow.h"
+#include "platform/linux/common/wayland/WaylandArrowCursor.h"
 #include "platform/linux/common/wayland/WaylandClient.h"
 #include "platform/linux/common/wayland/WaylandOutputScales.h"
 #include "platform/linux/common/wayland/WaylandShmBuffer.h"
 #include "platform/linux/panelwindow/PanelToolTip.h"
+#include "platform/linux/panelwindow/layershell/WidgetPointer.h"
 
 class QVariantAnimation;
 struct wl_callback;
 struct wl_compositor;
 struct wl_output;
-struct wl_cursor_theme;
 struct wl_pointer;
 struct wl_seat;
 struct wl_shm;
@@ -81,11 +82,8 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     void pressed(Qt::MouseButton button);
     void released(Qt::MouseButton button);
     void moved(QPointF at);
-    //! The widget under the pointer gets the enter and leave events Qt would give it (hover looks).
-    void hover(QWidget* target);
     //! The largest scale of the outputs the surface is on (of all outputs before it is on one).
     void updateBufferScale();
-    void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button);
     //! Where the pointer is, in a frame fixed to the anchored corner, so that moving the surface does not
     //! move it.
     QPointF anchoredPointer() const;
@@ -96,8 +94,7 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     zwlr_layer_shell_v1* layerShell = nullptr;
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
-    wl_cursor_theme* cursorTheme = nullptr;
-    wl_surface* cursorSurface = nullptr;
+    std::unique_ptr<WaylandArrowCursor> arrowCursor;
 
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layerSurface = nullptr;
@@ -116,12 +113,9 @@ class LayerShellPanel final : public QWidget, public PanelWindow {
     int rightMargin = 20;
     int bottomMargin = 20;
 
-    QPointF pointerAt;
     bool pointerInside = false;
-    Qt::MouseButtons buttons;
-    QPointer<QWidget> pressedWidget;
-    QPointer<QWidget> hoveredWidget;
     PanelToolTip toolTip;
+    WidgetPointer widgetPointer{*this, [this](QWidget* widget) { toolTip.hover(widget, this); }};
     //! The pointer and the margins when a press reached the background.
     std::optional<std::pair<QPointF, QPoint>> dragFrom;
     bool dragging = false;
