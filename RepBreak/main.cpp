@@ -201,6 +201,26 @@ std::string platformToAsk(int argc, char** argv) {
                                       variable != nullptr ? variable : "");
 }
 
+// The agents' events reach the delegate through the bus, and --status reads its sessions there.
+void serveAgents(ApplicationBus& applicationBus, const std::shared_ptr<AppDelegate>& delegate) {
+    applicationBus.serveAgents(
+        [&delegate](const AgentEvent& event) {
+            if (delegate) {
+                delegate->agentEvent(event);
+            }
+        },
+        [&delegate] {
+            std::vector<ApplicationBus::SessionLine> lines;
+            if (delegate && delegate->agentSessions()) {
+                for (const AgentSession& session : delegate->agentSessions()->sessions()) {
+                    lines.push_back({session.agent, session.id, AgentSessions::printable(session.folder),
+                                     AgentSessions::stateText(session.state), session.since});
+                }
+            }
+            return lines;
+        });
+}
+
 int runApplication(int argc, char** argv, bool condensedLog) {
     // An argument rather than QT_QPA_PLATFORM, which the programs RepBreak opens would inherit.
     std::string option = "-platform";
@@ -250,22 +270,7 @@ int runApplication(int argc, char** argv, bool condensedLog) {
                           AgentHooks::hookBeside(executablePath(argv[0])));
     app.showAgentHooks(agentHooks);
     delegate = app.delegate();
-    applicationBus.serveAgents(
-        [&delegate](const AgentEvent& event) {
-            if (delegate) {
-                delegate->agentEvent(event);
-            }
-        },
-        [&delegate] {
-            std::vector<ApplicationBus::SessionLine> lines;
-            if (delegate && delegate->agentSessions()) {
-                for (const AgentSession& session : delegate->agentSessions()->sessions()) {
-                    lines.push_back({session.agent, session.id, AgentSessions::printable(session.folder),
-                                     AgentSessions::stateText(session.state), session.since});
-                }
-            }
-            return lines;
-        });
+    serveAgents(applicationBus, delegate);
     ports.statusBar.setMiddleClickAction([&app] { app.openSettings(); });
     int code = app.run();
     // The delegate's panel uses the ports to its end: let it go with the application, before them.
