@@ -37,6 +37,20 @@ timed() {  # stage-name command...
   local name=$1 start=$SECONDS status=0; shift
   "$@" || status=$?
   echo "test.sh: $name took $((SECONDS - start)) s" >&2
+  [ $status -eq 0 ] || echo "test.sh: $name failed" >>"$summary"
+  return $status
+}
+
+# What failed, said again at the end of the run: a long log's tail then names it.
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+run_ctest() {  # build-dir ctest-options...
+  local dir=$1 status=0; shift
+  (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@") | tee "$dir/ctest.log" ||
+    status=1
+  if [ $status -ne 0 ]; then
+    { echo "in $dir:"; sed -n '/^The following tests FAILED:/,$p' "$dir/ctest.log"; } >>"$summary"
+  fi
   return $status
 }
 
@@ -69,7 +83,7 @@ sanitizer_flags=(-DREPBREAK_BUILD_BENCHMARKS=OFF "-DCMAKE_C_FLAGS_RELWITHDEBINFO
 
 plain_suite() {
   timed "the plain build" configure_and_build "$build" || return 1
-  (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+  run_ctest "$build"
 }
 
 # Formatting (.clang-format) of every C++ file in the tree, and the static checks (.clang-tidy, over the plain
@@ -92,12 +106,10 @@ asan_suite() {
   local status=0
   # libcanberra's ALSA driver leaves ALSA's global configuration allocated and is unloaded at exit, so the
   # leak checker can name no module to suppress: the sanitized runs play their sounds to the null driver.
-  (cd "$asan_build" &&
-    CANBERRA_DRIVER=null \
+  CANBERRA_DRIVER=null \
     ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui|e2e|long)$') ||
-    status=1
+    run_ctest "$asan_build" -L '^(unit|integration|ui|e2e|long)$' || status=1
   sanitizer_reports "$asan_build" || status=1
   return $status
 }
@@ -114,9 +126,8 @@ ubsan_suite() {
     return 1
   reset_sanitizer_reports "$ubsan_build" || return 1
   local status=0
-  (cd "$ubsan_build" &&
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$ubsan_build/sanitizer-reports/ubsan" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration)$') || status=1
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$ubsan_build/sanitizer-reports/ubsan" \
+    run_ctest "$ubsan_build" -L '^(unit|integration)$' || status=1
   sanitizer_reports "$ubsan_build" || status=1
   return $status
 }
@@ -128,10 +139,9 @@ tsan_suite() {
   # Left out: e2e (the installed application on a whole desktop, whose threads are all Qt's), long (one
   # thread in virtual time), and the count of LoadScout's threads, which the sanitizer's own background
   # thread raises by one. Qt and libdbus are not built with the sanitizer: see tsan.supp.
-  (cd "$tsan_build" &&
-    TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$top/scripts/sanitizers/tsan.supp:log_path=$tsan_build/sanitizer-reports/tsan" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(unit|integration|ui)$' \
-      -E 'LoadScoutBusTest.ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnswered') || status=1
+  TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$top/scripts/sanitizers/tsan.supp:log_path=$tsan_build/sanitizer-reports/tsan" \
+    run_ctest "$tsan_build" -L '^(unit|integration|ui)$' \
+      -E 'LoadScoutBusTest.ManyClientsAtOnceShareABoundedSetOfWorkersAndAreAllAnswered' || status=1
   sanitizer_reports "$tsan_build" || status=1
   return $status
 }
@@ -145,7 +155,7 @@ changed_cpp_files() {
 
 quick_suite() {
   timed "the plain build" configure_and_build "$build" || return 1
-  (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^unit$') || return 1
+  run_ctest "$build" -L '^unit$' || return 1
   # clang-tidy's pass cache already limits it to the units whose inputs changed.
   local files
   mapfile -t files < <(changed_cpp_files)
@@ -174,4 +184,8 @@ timed "the style checks" style_checks || status=1
 timed "the sanitized suite" asan_suite || status=1
 timed "the clang UBSan suite" ubsan_suite || status=1
 timed "the fuzz targets" "$top/scripts/fuzz.sh" 30 || status=1
+if [ -s "$summary" ]; then
+  echo "test.sh: what failed:" >&2
+  cat "$summary" >&2
+fi
 exit $status
