@@ -1,7 +1,11 @@
 // The real detector on a real headless sway: the front toplevel from the foreign-toplevel protocol and
 // sway's IPC, input idleness from the compositor, keys typed through the virtual keyboard protocol.
+#include <QtGlobal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/linux/console/StdoutConsole.h"
 #include "tests/wayland/DetectorOnWayland.h"
 #include "tests/wayland/SwaySession.h"
 
@@ -18,10 +22,14 @@ class DetectorOnSway : public DetectorOnWayland<SwaySession> {
         ASSERT_TRUE(compositor.waitForWindow("[app_id=\"foot\"]"));
         ASSERT_TRUE(compositor.exec("xterm"));
         ASSERT_TRUE(compositor.waitForWindow("[class=\"XTerm\"]"));
+        chooseSession(environment());
+    }
+
+    DesktopSession::Environment environment() {
         DesktopSession::Environment environment;
         environment.waylandDisplay = compositor.waylandSocket();
         environment.swaySocket = compositor.ipcSocket();
-        chooseSession(environment);
+        return environment;
     }
 };
 
@@ -59,4 +67,21 @@ TEST_F(DetectorOnSway, AWaitStartsAfterSilenceAndEndsOnATypedKey) {
     EXPECT_TRUE(seen("⚠️ [Rep-Break] The Wayland compositor went away: no application in front"));
     runEventsFor(std::chrono::seconds(1));
     detector.stopMonitoring();
+}
+
+// Qt's Wayland platform, when its own connection sees the compositor's end first, says so and calls
+// _exit(1), which runs no exit handler: RepBreak's line must still come, and the end be a clean one.
+TEST_F(DetectorOnSway, WhenQtSeesTheCompositorGoFirstTheLineStillComesAndTheEndIsClean) {
+    // A child of its own (the bus connection needs the threads a fork would not have).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            StdoutConsole out;
+            auto ending = DesktopSession::choose(environment(), out, alerts);
+            compositor.kill();
+            qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+            std::_Exit(1);
+        },
+        testing::ExitedWithCode(0), "The Wayland compositor went away: no application in front");
 }

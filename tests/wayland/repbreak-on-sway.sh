@@ -185,13 +185,20 @@ on_bus --dest "${item%%/*}" --object-path "$menu" --method com.canonical.dbusmen
 wait_for 5 logged "Trainer panel activated (manually)" || fail "the exported menu's Show Trainer did not show the panel"
 sleep 0.5
 shot 4-shown-from-the-menu
-# Hidden again before the compositor goes: while the panel animates, Qt's Wayland thread may see the broken
-# connection first and end RepBreak before its own line about it (docs/panel.md; not mended).
-hidden=$(grep -c "Trainer panel deactivated" "$work/out.log")
-as_user env DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$work/prefix/bin/repbreak" --hide >/dev/null \
-  || fail "--hide failed"
-wait_for 5 sh -c "grep -c 'Trainer panel deactivated' '$work/out.log' | grep -qx $(( hidden + 1 ))" || fail "the panel stays"
-sleep 0.5
+remote() {  # command-line option: a second bus client, as from another terminal
+  as_user env DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$work/prefix/bin/repbreak" "$1" \
+    >/dev/null || fail "$1 failed"
+}
+times_logged() { grep -c "$1" "$work/out.log"; }
+hidden=$(times_logged "Trainer panel deactivated")
+remote --hide
+wait_for 5 sh -c "[ \$(grep -c 'Trainer panel deactivated' '$work/out.log') = $(( hidden + 1 )) ]" || fail "the panel stays"
+# The compositor goes while the panel animates: Qt's Wayland platform, whose connection may see it first,
+# ends the process itself; RepBreak's line still comes, and the end is a clean one.
+shown=$(times_logged "Trainer panel activated")
+remote --show
+wait_for 5 sh -c "[ \$(grep -c 'Trainer panel activated' '$work/out.log') = $(( shown + 1 )) ]" || fail "--show showed nothing"
+sleep 0.3
 
 kill -KILL "$compositor_pid"
 compositor_pid=

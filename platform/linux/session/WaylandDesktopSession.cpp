@@ -1,5 +1,6 @@
 #include "platform/linux/session/WaylandDesktopSession.h"
 
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,8 @@ namespace {
 
 // The session whose compositor exit() asks about; exit() hands its handlers no argument.
 WaylandClient* endingClient = nullptr;
+// The message handler before ours, which ours hands every message on to.
+QtMessageHandler earlierHandler = nullptr;
 
 // Qt's platforms end the process with status 1 when their display breaks (Wayland, or XWayland with its
 // compositor). That is the session's end, not a failure: say so and end with 0.
@@ -23,6 +26,17 @@ void exitQuietlyWhenTheCompositorIsGone() {
     if (endingClient != nullptr && endingClient->compositorIsGone()) {
         std::fflush(stdout);
         std::_Exit(0);
+    }
+}
+
+// Qt's Wayland platform ends with _exit(1), which runs no exit handler, right after this warning.
+void exitQuietlyWhenQtLosesTheCompositor(QtMsgType type, const QMessageLogContext& context,
+                                         const QString& message) {
+    if (earlierHandler != nullptr) {
+        earlierHandler(type, context, message);
+    }
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The Wayland connection "))) {
+        exitQuietlyWhenTheCompositorIsGone();
     }
 }
 
@@ -40,6 +54,8 @@ std::unique_ptr<WaylandDesktopSession> WaylandDesktopSession::open(const Environ
     if (registered) {
         endingClient = session->client.get();
     }
+    static const QtMessageHandler earlier = qInstallMessageHandler(&exitQuietlyWhenQtLosesTheCompositor);
+    earlierHandler = earlier;
     session->bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "repbreak-desktop");
     session->chooseInput(environment);
     session->chooseWorkspace(environment, console, alerts);

@@ -114,25 +114,27 @@ bool WaylandClient::compositorIsGone() {
     if (connected && wl_display_roundtrip(display) >= 0) {
         return false;
     }
-    // Found out by a round trip rather than by the socket: those who wait for the end are told all the same.
-    if (connected) {
-        lose();
-    } else if (!lossReported) {
-        lossReported = true;
-        console.print(lossLine);
-    }
+    // Found out by a round trip rather than by the socket: those who wait for the end are told all the same,
+    // and a report under way on the main thread is finished before the process ends.
+    reportLoss();
     return true;
 }
 
 void WaylandClient::lose() {
-    if (!connected) {
+    if (!connected.exchange(false)) {
         return;
     }
-    connected = false;
     notifier->setEnabled(false);
-    lossReported = true;
-    console.print(lossLine);
+    reportLoss();
     for (auto& listener : lostListeners) {
         listener();
+    }
+}
+
+void WaylandClient::reportLoss() {
+    const std::lock_guard lock(lossReport);
+    if (!lossReported) {
+        lossReported = true;
+        console.print(lossLine);
     }
 }

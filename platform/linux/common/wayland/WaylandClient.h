@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,7 @@ class WaylandClient {
     static void withdraw(void* data, wl_registry* registry, std::uint32_t name);
     void dispatch();
     void lose();
+    void reportLoss();
 
     wl_display* display;
     Console& console;
@@ -64,6 +67,8 @@ class WaylandClient {
     std::vector<Global> globals;
     std::unique_ptr<QSocketNotifier> notifier;
     std::vector<std::function<void()>> lostListeners;
-    bool connected = true;
+    // Qt's own Wayland thread may end the process (see compositorIsGone) while the main thread reports.
+    std::atomic<bool> connected = true;
+    std::mutex lossReport;
     bool lossReported = false;
 };
