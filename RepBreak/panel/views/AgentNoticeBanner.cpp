@@ -26,20 +26,36 @@ void AgentNoticeBanner::noticeChanged(const std::string& notice) {
     shown = notice.empty() ? QString() : QCoreApplication::translate("RepBreak", notice.c_str());
     setVisible(!shown.isEmpty());
     if (!shown.isEmpty()) {
-        // A long folder name takes more lines, not a smaller font; the card has room for three.
-        QFontMetrics metrics(font());
-        int lines = std::min(
-            3,
-            metrics.boundingRect(QRect(0, 0, width() - 2 * padding, 1000), Qt::TextWordWrap, shown).height() /
-                metrics.lineSpacing());
-        resize(width(), std::max(1, lines) * metrics.lineSpacing() + 2 * padding - 4);
+        fitHeight();
         raise();
     }
     update();
 }
 
+void AgentNoticeBanner::setCompact(bool newCompact) {
+    if (compact != newCompact) {
+        compact = newCompact;
+        fitHeight();
+        update();
+    }
+}
+
+void AgentNoticeBanner::fitHeight() {
+    // A long folder name takes more lines, not a smaller font; the card has room for three.
+    QFontMetrics metrics(shownFont());
+    int inner = width() - 2 * shownPadding();
+    int lines = std::min(compact ? 2 : 3,
+                         metrics.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap, shown).height() /
+                             metrics.lineSpacing());
+    resize(width(), std::max(1, lines) * metrics.lineSpacing() + 2 * shownPadding() - 4);
+}
+
 QFont AgentNoticeBanner::font() {
     return PanelStyle::systemFont(14, QFont::DemiBold);
+}
+
+QFont AgentNoticeBanner::shownFont() const {
+    return compact ? PanelStyle::systemFont(11, QFont::DemiBold) : font();
 }
 
 void AgentNoticeBanner::paintEvent(QPaintEvent*) {
@@ -53,6 +69,7 @@ void AgentNoticeBanner::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Palette::accentCyan(), 1.5));
     p.drawPath(shape);
     p.setPen(Qt::white);
-    p.setFont(font());
-    p.drawText(box.adjusted(padding, 2, -padding, -2), Qt::AlignCenter | Qt::TextWordWrap, shown);
+    p.setFont(shownFont());
+    p.drawText(box.adjusted(shownPadding(), 2, -shownPadding(), -2), Qt::AlignCenter | Qt::TextWordWrap,
+               shown);
 }

@@ -17,13 +17,19 @@ class AgentNoticeBanner : public QWidget {
     //! The strip's font; it is as high as its text needs, up to three lines.
     static QFont font();
     static constexpr int padding = 12;
+    //! Smaller, in at most two lines: for the band a workout leaves free.
+    void setCompact(bool compact);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     void noticeChanged(const std::string& notice);
+    void fitHeight();
+    QFont shownFont() const;
+    int shownPadding() const { return compact ? padding / 2 : padding; }
 
     QString shown;
+    bool compact = false;
     Subscription noticeSubscription;
 };

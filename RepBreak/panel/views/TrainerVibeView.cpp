@@ -82,7 +82,7 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     buildCrossFade();
     glowTimer->setInterval(50);
     notice = new AgentNoticeBanner(this->detector, cardWidth - 32, this);
-    notice->move(16, 52);
+    placeNotice();
 
     if (auto d = this->detector.lock()) {
         lastState = d->currentState.get();
@@ -151,8 +151,16 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
     if (workout) {
         workout->setVisible(mode == TrainerViewMode::workout);
     }
-    notice->raise();  // over whichever screen shows
+    placeNotice();
     runGlowWhile(isVisible());
+}
+
+void TrainerVibeView::placeNotice() {
+    // Over the top of whichever screen shows; in a workout below the exercise, whose card it would hide.
+    bool inWorkout = mode == TrainerViewMode::workout && workout != nullptr;
+    notice->setCompact(inWorkout);
+    notice->move(16, inWorkout ? workout->belowTheCard() : 52);
+    notice->raise();
 }
 
 void TrainerVibeView::handleStateChange(const VibeState& newState) {

@@ -69,6 +69,7 @@ class TrainerVibeView : public QWidget {
     void enterWorkoutPrompt();
     void cancelWorkoutPrompt();
     void setMode(TrainerViewMode newMode);
+    void placeNotice();
     //! Switches with a cross-fade of the displays while the view is on screen.
     void setModeCrossFading(TrainerViewMode newMode);
     void buildCrossFade();

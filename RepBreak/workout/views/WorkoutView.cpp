@@ -157,6 +157,11 @@ WorkoutView::WorkoutView(WorkoutViewModel::Ports ports, Symbols& symbols, LayerC
     render();
 }
 
+int WorkoutView::belowTheCard() {
+    layout()->activate();
+    return card->geometry().bottom() + 1 + layout()->spacing() / 2;
+}
+
 QLayout* WorkoutView::buildHeader() {
     // Back button and title at the left.
     auto* header = new QHBoxLayout;

@@ -38,6 +38,8 @@ class WorkoutView : public QWidget {
     static QColor categoryColor(ExerciseCategory category);
     //! An exercise's length on its card, "30s" (German "30 s").
     static QString durationText(std::int64_t seconds);
+    //! The top of the free band below the exercise's card, where a notice hides none of the exercise.
+    int belowTheCard();
 
   protected:
     void showEvent(QShowEvent* event) override;

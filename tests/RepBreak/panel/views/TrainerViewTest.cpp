@@ -472,6 +472,40 @@ TEST(TrainerVibeView, WorkoutScreensAndCompletion) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// An agent's call during a workout: in the band below the exercise, hiding none of the screen before the
+// countdown or during it; over the top of the other screens, as before.
+TEST(TrainerVibeView, AnAgentsCallInAWorkoutHidesNoneOfIt) {
+    Fixture f;
+    f.view->show();
+    auto* notice = f.view->findChild<QWidget*>("agentNotice");
+    ASSERT_NE(notice, nullptr);
+    f.detector().setWorkoutRunning(true);
+    f.detector().agentSessionsChanged(
+        false, std::string("Claude Code in repbreak-website-redesign needs your approval"));
+    ASSERT_TRUE(notice->isVisibleTo(f.view.get()));
+    EXPECT_EQ(notice->y(), 52);
+    const int tallOverTheTop = notice->height();
+    f.click("workout");
+    WorkoutView* workout = f.view->workoutView();
+    ASSERT_NE(workout, nullptr);
+    auto hidesNothing = [&](const char* state) {
+        for (auto* part : workout->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisibleTo(workout)) {
+                EXPECT_FALSE(notice->geometry().intersects(part->geometry()))
+                    << state << ": the notice covers " << part->objectName().toStdString();
+            }
+        }
+    };
+    EXPECT_TRUE(notice->isVisibleTo(f.view.get()));
+    EXPECT_LT(notice->height(), tallOverTheTop);
+    hidesNothing("ready");
+    f.save("workout-agent-notice-ready");
+    f.click("start");
+    QTest::qWait(100);
+    hidesNothing("running");
+    f.save("workout-agent-notice-running");
+}
+
 // Marks each report in the console, among the detector's state changes.
 class MarkingJournal final : public WorkoutJournal {
   public:
