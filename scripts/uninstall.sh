@@ -2,7 +2,7 @@
 # Removes a source install of RepBreak (scripts/run.sh, `cmake --install`) from a prefix, default ~/.local:
 # the files listed in <prefix>/share/repbreak/install-manifest.txt, which the install writes (for an older
 # install, the install_manifest.txt of $BUILD_DIR, default build/release), and the folders that leaves
-# empty. With --purge, also the user's settings, workout history, autostart entry and the GNOME Shell
+# empty, after taking RepBreak's hooks out of the coding agents' settings. With --purge, also the user's settings, workout history, autostart entry and the GNOME Shell
 # extension the application installed. Says what it removed and what it kept.
 # A package's files (apt-get install ./repbreak_*.deb) are apt's: `sudo apt-get remove repbreak`.
 #
@@ -62,6 +62,13 @@ if [ -f "$prefix/bin/repbreak" ]; then
       say "note: RepBreak ($prefix/bin/repbreak, pid ${pid%/exe}) is still running; quit it from its tray menu"
     fi
   done
+fi
+
+# The agents would go on calling a hook command that is gone: RepBreak's entries leave their settings first
+# (the user's own hooks stay).
+if [ -x "$prefix/bin/repbreak" ] && [ -x "$prefix/bin/repbreak-hook" ]; then
+  "$prefix/bin/repbreak" --remove-hooks all 2>&1 | sed 's/^Rep-Break: /uninstall: /; s/^repbreak: /uninstall: /' ||
+    say "the agents' hooks could not all be removed: see above, or 'repbreak --remove-hooks all' before uninstalling"
 fi
 
 # The list itself goes last, and every listed file's folder is looked at, so that a run stopped half-way

@@ -78,6 +78,20 @@ mkdir -p "$work/old-build" && mv "$old/share/repbreak/install-manifest.txt" "$wo
 BUILD_DIR=$work/old-build "$uninstall" "$old" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "uninstall with the build's list failed"; }
 [[ -z $(listing "$old") && -f $work/old-build/install_manifest.txt ]] || { cat "$work/out" >&2; fail "left in $old: $(listing "$old")"; }
 
+# The coding agents' settings: RepBreak's hooks leave with it, since the agents would go on calling a hook
+# command that is gone; the user's own hook stays. (A HOME of their own: the install keeps a backup there.)
+hooked=$work/hooked && install_into "$hooked"
+agents_home=$work/agents-home && mkdir -p "$agents_home/.claude"
+claude=$agents_home/.claude/settings.json
+printf '{"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "notify-send done"}]}]}}\n' >"$claude"
+HOME=$agents_home "$hooked/bin/repbreak" --install-hooks claude >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "--install-hooks failed"; }
+grep -qF "$hooked/bin/repbreak-hook" "$claude" || fail "no hook in $claude: $(cat "$claude")"
+HOME=$agents_home "$uninstall" "$hooked" >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "uninstall with hooks failed"; }
+grep -qxF "uninstall: Claude Code hooks removed from $claude" "$work/out" || { cat "$work/out" >&2; fail "no word of the hooks removed"; }
+! grep -qF repbreak-hook "$claude" || fail "RepBreak's hooks stay in $claude: $(cat "$claude")"
+grep -qF "notify-send done" "$claude" || fail "the user's own hook went: $(cat "$claude")"
+[[ -z $(listing "$hooked") ]] || fail "left in $hooked: $(listing "$hooked")"
+
 # The default prefix, ~/.local, where the user's data lives too: --purge leaves only the others' files in
 # HOME and no folder it emptied.
 install_into "$HOME/.local"
