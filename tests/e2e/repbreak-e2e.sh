@@ -7,7 +7,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-shots=$build/e2e-screenshots
+shots=$build/e2e-screenshots/main
 source "$here/app-run.sh" repbreak-e2e
 
 "$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
