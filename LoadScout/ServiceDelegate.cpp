@@ -9,19 +9,14 @@
 #include "interface/ProcessMonitorNames.h"
 
 struct ServiceDelegate::Client {
-    Client(ServiceDelegate& delegate, std::string sender) : delegate(delegate), sender(std::move(sender)) {}
+    Client(ServiceDelegate& delegate, const std::string& sender) : watch(delegate.bus, sender, delegate) {}
     ~Client() {
         for (Pending& each : queue) {
             sd_bus_message_unref(each.call);
         }
-        sd_bus_slot_unref(ownerQuery);
-        sd_bus_slot_unref(departure);  // removes the match, without waiting for the bus
     }
 
-    ServiceDelegate& delegate;
-    std::string sender;
-    sd_bus_slot* departure = nullptr;   // the bus's signal when the name loses its owner
-    sd_bus_slot* ownerQuery = nullptr;  // whether the name has an owner still
+    ClientWatch watch;
     std::deque<Pending> queue;
 };
 
@@ -163,71 +158,10 @@ ServiceDelegate::Client* ServiceDelegate::clientFor(const std::string& sender) {
     }
     auto client = std::make_unique<Client>(*this, sender);
     // A peer on a direct connection has no name to watch; it lives as long as this process.
-    if (!sender.empty() && !watch(*client)) {
+    if (!sender.empty() && !client->watch.start()) {
         return nullptr;
     }
     return clients.emplace(sender, std::move(client)).first->second.get();
-}
-
-namespace {
-
-// What the bus hands out as a unique name: ':' and then letters, digits, '_', '-' and dots.
-bool isUniqueName(const std::string& name) {
-    return name.size() > 1 && name.size() <= 255 && name.front() == ':' &&
-           std::all_of(name.begin() + 1, name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c == '-' || c == '.';
-           });
-}
-
-}  // namespace
-
-bool ServiceDelegate::watch(Client& client) {
-    if (!isUniqueName(client.sender)) {
-        return false;
-    }
-    // Both asked without waiting: a wait would hold up every call behind it in the socket. The match goes
-    // out first, so a client leaving after the bus answered the question is still seen leaving.
-    std::string rule =
-        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
-        client.sender + "'";
-    return sd_bus_add_match_async(bus, &client.departure, rule.c_str(), &ServiceDelegate::onOwnerChanged,
-                                  &ServiceDelegate::onWatching, &client) >= 0 &&
-           sd_bus_call_method_async(bus, &client.ownerQuery, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                    "org.freedesktop.DBus", "GetNameOwner", &ServiceDelegate::onOwner,
-                                    &client, "s", client.sender.c_str()) >= 0;
-}
-
-int ServiceDelegate::onOwnerChanged(sd_bus_message* signal, void* client, sd_bus_error*) {
-    const char* name = nullptr;
-    const char* oldOwner = nullptr;
-    const char* newOwner = nullptr;
-    if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) >= 0 && newOwner &&
-        *newOwner == '\0') {
-        auto* gone = static_cast<Client*>(client);
-        gone->delegate.dropClient(gone->sender);
-    }
-    return 0;
-}
-
-int ServiceDelegate::onWatching(sd_bus_message* reply, void* client, sd_bus_error*) {
-    // The bus would not add the match (too many for one connection, say): a client that cannot be
-    // followed is refused, rather than the whole connection given up as sd-bus does by default.
-    if (sd_bus_message_is_method_error(reply, nullptr)) {
-        auto* unwatched = static_cast<Client*>(client);
-        unwatched->delegate.refuseClient(unwatched->sender);
-    }
-    return 0;
-}
-
-int ServiceDelegate::onOwner(sd_bus_message* reply, void* client, sd_bus_error*) {
-    // It left before its call was read. Any other failure leaves the client to its signal.
-    if (sd_bus_message_is_method_error(reply, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-        auto* gone = static_cast<Client*>(client);
-        gone->delegate.dropClient(gone->sender);
-    }
-    return 0;
 }
 
 void ServiceDelegate::dropCall() {
@@ -247,8 +181,8 @@ void ServiceDelegate::noteBurst() {
     }
 }
 
-void ServiceDelegate::dropClient(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
-    // A copy: the name handed in belongs to the client erased here. Nobody is left to read its answers.
+void ServiceDelegate::clientLeft(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
+    // Nobody is left to read its answers.
     departed.add(sender);
     auto found = clients.find(sender);
     if (found == clients.end()) {
@@ -264,8 +198,8 @@ void ServiceDelegate::dropClient(std::string sender) {  // NOLINT(performance-un
     settle();
 }
 
-void ServiceDelegate::refuseClient(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
-    // A copy, as in dropClient. Its calls in the running measurement are still answered.
+void ServiceDelegate::clientRefused(std::string sender) {  // NOLINT(performance-unnecessary-value-param)
+    // Its calls in the running measurement are still answered.
     auto found = clients.find(sender);
     if (found == clients.end()) {
         return;

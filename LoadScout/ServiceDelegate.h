@@ -11,6 +11,7 @@
 #include <systemd/sd-event.h>
 #include <vector>
 
+#include "LoadScout/ClientWatch.h"
 #include "LoadScout/DepartedSenders.h"
 #include "LoadScout/ReplyQueue.h"
 #include "base/SerialQueue.h"
@@ -23,7 +24,7 @@
 // call is answered within requestTimeLimit, with 0.0 or false when no measurement came in time; the calls
 // of a client that leaves are dropped, and so are those it left queued behind it, without asking the bus
 // about each. After a quiet spell of idleTimeout it gives up its name and ends the loop.
-class ServiceDelegate {
+class ServiceDelegate final : private ClientWatch::Listener {
   public:
     static constexpr std::chrono::seconds requestTimeLimit{3};
 
@@ -31,7 +32,7 @@ class ServiceDelegate {
     ServiceDelegate(sd_bus* bus, sd_event* event, ProcessMonitorProtocol& scout, Seconds idleTimeout);
     ServiceDelegate(const ServiceDelegate&) = delete;
     ServiceDelegate& operator=(const ServiceDelegate&) = delete;
-    ~ServiceDelegate();
+    ~ServiceDelegate() override;
 
     //! Exports the object and takes the service name; false when either fails (another instance owns it).
     bool listen(const std::string& serviceName);
@@ -52,18 +53,14 @@ class ServiceDelegate {
     static int onReplies(sd_event_source* source, int fd, std::uint32_t events, void* self);
     static int onDeadline(sd_event_source* source, std::uint64_t usec, void* self);
     static int onIdle(sd_event_source* source, std::uint64_t usec, void* self);
-    static int onOwnerChanged(sd_bus_message* signal, void* client, sd_bus_error* error);
-    static int onWatching(sd_bus_message* reply, void* client, sd_bus_error* error);
-    static int onOwner(sd_bus_message* reply, void* client, sd_bus_error* error);
     static int onTrim(sd_event_source* source, std::uint64_t usec, void* self);
 
     void accept(sd_bus_message* call, Request request, std::vector<std::string> patterns = {});
     Client* clientFor(const std::string& sender);
-    bool watch(Client& client);
     void dropCall();
     void noteBurst();
-    void dropClient(std::string sender);
-    void refuseClient(std::string sender);
+    void clientLeft(std::string sender) override;
+    void clientRefused(std::string sender) override;
     void measureNext();
     void answer(const ReplyQueue::Reply& reply);
     void expire(std::uint64_t now);

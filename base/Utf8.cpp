@@ -1,5 +1,7 @@
 #include "base/Utf8.h"
 
+#include <cstdint>
+
 namespace Utf8 {
 
 std::optional<CodePoint> decodeAt(std::string_view text, std::size_t at) {
@@ -44,6 +46,25 @@ bool isValid(std::string_view text) {
         at += point->length;
     }
     return true;
+}
+
+void append(std::string& out, char32_t point) {
+    auto p = static_cast<std::uint32_t>(point);
+    if (p < 0x80) {
+        out += static_cast<char>(p);
+    } else if (p < 0x800) {
+        out += static_cast<char>(0xC0 | (p >> 6));
+        out += static_cast<char>(0x80 | (p & 0x3F));
+    } else if (p < 0x10000) {
+        out += static_cast<char>(0xE0 | (p >> 12));
+        out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (p & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (p >> 18));
+        out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (p & 0x3F));
+    }
 }
 
 }  // namespace Utf8

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -17,5 +18,8 @@ std::optional<CodePoint> decodeAt(std::string_view text, std::size_t at);
 
 //! True when the whole text is a sequence of valid code points.
 bool isValid(std::string_view text);
+
+//! Appends the code point's bytes; the caller has checked that it is one.
+void append(std::string& out, char32_t point);
 
 }  // namespace Utf8

@@ -67,8 +67,8 @@ void VibeDetector::startMonitoring(double interval) {
                   terminalApps.joined());
     console.print("\u23F1 [VibeDetector] Idle threshold: " + NumberText::shortest(idleThreshold) +
                   "s, Grace period: " + NumberText::shortest(gracePeriod) + "s");
-    console.print("📊 [VibeDetector] CPU detection: >" + NumberText::shortest(claudeCPUThreshold) + "% for " +
-                  NumberText::shortest(claudeCPUSustainedSeconds) + "s");
+    console.print("📊 [VibeDetector] CPU detection: >" + NumberText::shortest(claudeLoad.threshold) +
+                  "% for " + NumberText::shortest(claudeLoad.sustainedSeconds) + "s");
 }
 
 void VibeDetector::scheduleTimers() {
@@ -96,9 +96,7 @@ void VibeDetector::resumeMonitoring() {
     }
     paused = false;
     // The load was not sampled meanwhile: a spike counts from the first sample after the pause.
-    if (highCPUStartTime && !claudeCLIRunning) {
-        highCPUStartTime.reset();
-    }
+    claudeLoad.forgetShortSpike();
     scheduleTimers();
     checkFrontmostApp();
 }
@@ -173,7 +171,7 @@ void VibeDetector::checkFrontmostApp() {
         currentState = VibeState::inAIApp(*name);
         lastKeyboardActivity = now();
         lastTypingEnd = now();
-        logAppTransition(*name, true, claudeCLIRunning ? "(Claude active)" : "(agent working)");
+        logAppTransition(*name, true, claudeLoad.isActive() ? "(Claude active)" : "(agent working)");
     } else if (wasInAITool && !isInAITool) {
         endWaiting();
         currentState = VibeState::idle();
@@ -269,9 +267,9 @@ void VibeDetector::offerWorkout() {
 void VibeDetector::agentSessionsChanged(bool anyWorking, const std::optional<std::string>& call) {
     bool userWaits = isWaitingForGeneration || isAwaitingUser || workoutRunning;
     bool wasWaiting = isWaitingForGeneration;
-    bool wasActive = claudeCLIRunning || agentsWorking;
+    bool wasActive = claudeLoad.isActive() || agentsWorking;
     agentsWorking = anyWorking;
-    if (wasActive != (claudeCLIRunning || agentsWorking)) {
+    if (wasActive != (claudeLoad.isActive() || agentsWorking)) {
         ports.console.print(anyWorking ? "🔍 [VibeDetector] Agent session working - counts as Claude active"
                                        : "🔍 [VibeDetector] No agent session working");
         // As when Claude's CPU verdict turns: a wait ends by leaving the tool.
@@ -408,38 +406,27 @@ bool VibeDetector::checkClaudeActivity() {
             sample(0.0);
         }
     }
-    return claudeCLIRunning;
+    return claudeLoad.isActive();
 }
 
 void VibeDetector::handleCPUUsage(double cpu) {
-    lastCPU = cpu;
-    bool wasActive = claudeCLIRunning;
+    bool wasActive = claudeLoad.isActive();
     FrontmostApplication front = ports.workspace.frontmostApplication();
     std::string name = front.isApplication() ? front.name() : "Unknown";
-    bool supported = isSupported(front);
-    double sustained = highCPUStartTime ? secondsBetween(*highCPUStartTime, now()) : 0.0;
     ports.console.print("🔍 [CPU] " + NumberText::fixed(cpu, 1, 5) +
-                        "% | threshold: " + NumberText::shortest(claudeCPUThreshold) +
-                        "% | sustained: " + NumberText::fixed(sustained, 1) + "s/" +
-                        NumberText::shortest(claudeCPUSustainedSeconds) + "s | app: " + name +
-                        " | supported: " + boolText(supported) + " | active: " + boolText(wasActive));
-    if (cpu >= claudeCPUThreshold) {
-        if (!highCPUStartTime) {
-            highCPUStartTime = now();
-            ports.console.print("📈 [VibeDetector] Claude CPU spike started");
-        }
-        if (secondsBetween(*highCPUStartTime, now()) >= claudeCPUSustainedSeconds) {
-            claudeCLIRunning = true;
-        }
-    } else {
-        if (highCPUStartTime) {
-            ports.console.print("📉 [VibeDetector] Claude CPU dropped below threshold");
-        }
-        highCPUStartTime.reset();
-        claudeCLIRunning = false;
+                        "% | threshold: " + NumberText::shortest(claudeLoad.threshold) +
+                        "% | sustained: " + NumberText::fixed(claudeLoad.sustained(now()), 1) + "s/" +
+                        NumberText::shortest(claudeLoad.sustainedSeconds) + "s | app: " + name +
+                        " | supported: " + boolText(isSupported(front)) +
+                        " | active: " + boolText(wasActive));
+    ClaudeLoad::Spike spike = claudeLoad.sample(cpu, now());
+    if (spike == ClaudeLoad::Spike::started) {
+        ports.console.print("📈 [VibeDetector] Claude CPU spike started");
+    } else if (spike == ClaudeLoad::Spike::ended) {
+        ports.console.print("📉 [VibeDetector] Claude CPU dropped below threshold");
     }
-    if (claudeCLIRunning != wasActive) {
-        if (claudeCLIRunning) {
+    if (claudeLoad.isActive() != wasActive) {
+        if (claudeLoad.isActive()) {
             ports.console.print(
                 "🔍 [VibeDetector] Claude ACTIVELY WORKING (CPU: " + NumberText::fixed(cpu, 1) + "%)");
         } else {

@@ -8,6 +8,7 @@
 
 #include "RepBreak/detection/AppNameSet.h"
 #include "RepBreak/detection/ApplicationSets.h"
+#include "RepBreak/detection/ClaudeLoad.h"
 #include "RepBreak/detection/ProcessMonitorClient.h"
 #include "RepBreak/detection/VibeState.h"
 #include "base/Lazy.h"
@@ -59,8 +60,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     double idleThreshold = 3.0;
     double gracePeriod = 1.5;
     double workoutTriggerDuration = 30.0;
-    double claudeCPUThreshold = 5.0;
-    double claudeCPUSustainedSeconds = 2.0;
+    //! Its threshold and sustained spell are the CPU path's configuration.
+    ClaudeLoad claudeLoad;
     //! More coding agents' processes counted with Claude's on the CPU path; none: Claude's alone.
     std::vector<std::string> agentProcesses;
 
@@ -103,8 +104,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     void handleKeyEvent();
     void handleScrollEvent();
 
-    bool isClaudeCLIRunning() const { return claudeCLIRunning; }
-    double lastCPUValue() const { return lastCPU; }
+    bool isClaudeCLIRunning() const { return claudeLoad.isActive(); }
+    double lastCPUValue() const { return claudeLoad.lastSample(); }
     bool hasPollingTimer() const { return pollingTimer != nullptr; }
     bool hasIdleCheckTimer() const { return idleCheckTimer != nullptr; }
     bool hasKeyMonitor() const { return eventMonitor.has_value(); }
@@ -137,11 +138,8 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     MonotonicInstant lastTypingEnd;
     std::optional<MonotonicInstant> waitingStartTime;
     std::optional<InputMonitors::Handle> eventMonitor;
-    bool claudeCLIRunning = false;
     bool agentsWorking = false;
     std::optional<MonotonicInstant> lastClaudeCheck;  // none stands for the distant past
-    std::optional<MonotonicInstant> highCPUStartTime;
-    double lastCPU = 0;
     bool workoutRunning = false;
     // A poll that saw nothing in front, which counts only when the next poll sees nothing too: window
     // managers clear the active window for a moment on every focus change.

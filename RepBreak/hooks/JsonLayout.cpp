@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/Utf8.h"
+
 namespace {
 
 using Node = JsonLayout::Node;
@@ -69,57 +71,55 @@ class Reader {
     }
 
     std::optional<Node> object(int depth) {
-        Node node = started(Node::Kind::object);
+        return container(Node::Kind::object, '}', [&](Node& node) { return member(node, depth); });
+    }
+
+    std::optional<Node> array(int depth) {
+        return container(Node::Kind::array, ']', [&](Node& node) {
+            std::optional<Node> element = value(depth + 1);
+            if (element) {
+                node.elements.push_back(std::move(*element));
+            }
+            return element.has_value();
+        });
+    }
+
+    //! The items that `item` reads into the node, separated by commas, up to the closing bracket.
+    template <typename Item>
+    std::optional<Node> container(Node::Kind kind, char close, Item item) {
+        Node node = started(kind);
         skipSpace();
-        if (at < text.size() && text[at] == '}') {
+        if (at < text.size() && text[at] == close) {
             node.end = ++at;
             return node;
         }
         for (;;) {
-            skipSpace();
-            std::size_t keyBegin = at;
-            std::optional<Node> key = at < text.size() && text[at] == '"' ? string() : std::nullopt;
-            skipSpace();
-            if (!key || at >= text.size() || text[at] != ':') {
+            if (!item(node) || !separator(close)) {
                 return std::nullopt;
             }
-            ++at;
-            std::optional<Node> member = value(depth + 1);
-            if (!member) {
-                return std::nullopt;
-            }
-            node.members.push_back({key->text, keyBegin, std::move(*member)});
-            if (!separator('}')) {
-                return std::nullopt;
-            }
-            if (text[at - 1] == '}') {
+            if (text[at - 1] == close) {
                 node.end = at;
                 return node;
             }
         }
     }
 
-    std::optional<Node> array(int depth) {
-        Node node = started(Node::Kind::array);
+    //! A key, a colon and a value.
+    bool member(Node& node, int depth) {
         skipSpace();
-        if (at < text.size() && text[at] == ']') {
-            node.end = ++at;
-            return node;
+        std::size_t keyBegin = at;
+        std::optional<Node> key = at < text.size() && text[at] == '"' ? string() : std::nullopt;
+        skipSpace();
+        if (!key || at >= text.size() || text[at] != ':') {
+            return false;
         }
-        for (;;) {
-            std::optional<Node> element = value(depth + 1);
-            if (!element) {
-                return std::nullopt;
-            }
-            node.elements.push_back(std::move(*element));
-            if (!separator(']')) {
-                return std::nullopt;
-            }
-            if (text[at - 1] == ']') {
-                node.end = at;
-                return node;
-            }
+        ++at;
+        std::optional<Node> field = value(depth + 1);
+        if (!field) {
+            return false;
         }
+        node.members.push_back({key->text, keyBegin, std::move(*field)});
+        return true;
     }
 
     //! Past a comma or the closing bracket; false on anything else.
@@ -178,7 +178,7 @@ class Reader {
             }
             point = 0x10000 + ((point - 0xD800) << 10) + (*low - 0xDC00);
         }
-        appendUtf8(out, point);
+        Utf8::append(out, static_cast<char32_t>(point));
         return true;
     }
 
@@ -199,24 +199,6 @@ class Reader {
         }
         at += 4;
         return value;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t point) {
-        if (point < 0x80) {
-            out += static_cast<char>(point);
-        } else if (point < 0x800) {
-            out += static_cast<char>(0xC0 | (point >> 6));
-            out += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            out += static_cast<char>(0xE0 | (point >> 12));
-            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (point >> 18));
-            out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (point & 0x3F));
-        }
     }
 
     //! A number, true, false or null: up to the next delimiter.

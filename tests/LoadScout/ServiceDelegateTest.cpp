@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <systemd/sd-bus.h>
@@ -110,28 +111,44 @@ struct Answers {
     std::size_t count() const { return cpu.size() + running.size() + errors.size(); }
 };
 
-TEST(ServiceDelegateTest, CallsWaitingOnAStalledMeasurementAreAnsweredWithNothingMeasuredInTime) {
-    QTemporaryDir services;
-    PrivateSessionBus bus(services.path());
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    QDBusConnection control = QDBusConnection::connectToBus(bus.address(), QStringLiteral("control"));
-    HeldScout scout;
-    scout.hold();
-    ServiceThread service(scout);
-    struct ReleaseAtEnd {
-        HeldScout& scout;
-        ~ReleaseAtEnd() { scout.release(); }  // before the service thread is joined, however the test ends
-    } releaseAtEnd{scout};
-    ASSERT_TRUE(waitUntil(
-        [&] { return control.interface()->isServiceRegistered(QString::fromStdString(serviceName)).value(); },
-        5s));
+// The service on a private bus, with a scout that stalls while held, and a client connection to it.
+class ServiceDelegateTest : public testing::Test {
+  protected:
+    // Before the service thread is joined, however the test ends.
+    ~ServiceDelegateTest() override { scout.release(); }
 
+    void startService() {
+        ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+        QDBusConnection control = QDBusConnection::connectToBus(bus.address(), "control " + bus.address());
+        service = std::make_unique<ServiceThread>(scout);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return control.interface()->isServiceRegistered(QString::fromStdString(serviceName)).value();
+            },
+            5s));
+        connection = connector.connect(serviceName);
+        connection->resume();
+    }
+
+    //! A proxy whose errors go into the answers; each call says where its own answer goes.
+    std::shared_ptr<ProcessMonitorProtocol> proxyFor(Answers& answers) {
+        return connection->remoteObjectProxyWithErrorHandler(
+            [&answers](const std::string& description) { answers.errors.push_back(description); });
+    }
+
+    QTemporaryDir services;
+    PrivateSessionBus bus{services.path()};
+    HeldScout scout;
+    std::unique_ptr<ServiceThread> service;
     DBusServiceConnector connector;
-    auto connection = connector.connect(serviceName);
-    connection->resume();
+    std::shared_ptr<ProcessMonitorConnection> connection;
+};
+
+TEST_F(ServiceDelegateTest, CallsWaitingOnAStalledMeasurementAreAnsweredWithNothingMeasuredInTime) {
+    scout.hold();
+    ASSERT_NO_FATAL_FAILURE(startService());
     Answers answers;
-    auto proxy = connection->remoteObjectProxyWithErrorHandler(
-        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    auto proxy = proxyFor(answers);
     proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
     proxy->isClaudeRunning([&answers](bool running) { answers.running.push_back(running); });
     proxy->getClaudeCPUUsage([&answers](double cpu) { answers.cpu.push_back(cpu); });
@@ -146,9 +163,7 @@ TEST(ServiceDelegateTest, CallsWaitingOnAStalledMeasurementAreAnsweredWithNothin
     // The calls that waited are done with: none of them runs a measurement of its own afterwards.
     scout.release();
     Answers after;
-    proxy = connection->remoteObjectProxyWithErrorHandler(
-        [&after](const std::string& description) { after.errors.push_back(description); });
-    proxy->getClaudeCPUUsage([&after](double cpu) { after.cpu.push_back(cpu); });
+    proxyFor(after)->getClaudeCPUUsage([&after](double cpu) { after.cpu.push_back(cpu); });
     ASSERT_TRUE(waitUntil([&] { return after.count() == 1; }, 5s));
     EXPECT_EQ(after.cpu, std::vector<double>{7.5});
     EXPECT_EQ(scout.measurements(), 2);
@@ -157,23 +172,10 @@ TEST(ServiceDelegateTest, CallsWaitingOnAStalledMeasurementAreAnsweredWithNothin
 
 // The agents' patterns are outside input: the service takes only lists the application could have sent,
 // and refuses the others before any measurement; the ones it takes reach the scout as they were sent.
-TEST(ServiceDelegateTest, AgentPatternsAreCheckedBeforeTheyReachTheScout) {
-    QTemporaryDir services;
-    PrivateSessionBus bus(services.path());
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    QDBusConnection control =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("control-patterns"));
-    HeldScout scout;
-    ServiceThread service(scout);
-    ASSERT_TRUE(waitUntil(
-        [&] { return control.interface()->isServiceRegistered(QString::fromStdString(serviceName)).value(); },
-        5s));
-    DBusServiceConnector connector;
-    auto connection = connector.connect(serviceName);
-    connection->resume();
+TEST_F(ServiceDelegateTest, AgentPatternsAreCheckedBeforeTheyReachTheScout) {
+    ASSERT_NO_FATAL_FAILURE(startService());
     Answers answers;
-    auto proxy = connection->remoteObjectProxyWithErrorHandler(
-        [&answers](const std::string& description) { answers.errors.push_back(description); });
+    auto proxy = proxyFor(answers);
     const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs: ";
     std::vector<std::string> seventeen(17, "aider");
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {

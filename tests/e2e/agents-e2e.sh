@@ -22,19 +22,6 @@ source "$here/app-run.sh" "repbreak-agents-$case"
 repbreak=$work/prefix/bin/repbreak
 hook=$work/prefix/bin/repbreak-hook
 count() { grep -cF -- "$1" "$work/out.log"; }
-panel_window() {
-  for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q IsViewable && echo "$window"
-  done | head -n1
-}
-panel_shot() { timeout 10 import -window "$(panel_window)" "$shots/$1.png" || fail "no picture of the panel"; }
-click_panel() {  # x y, from the panel's top left
-  local panel X Y WIDTH HEIGHT SCREEN WINDOW
-  panel=$(panel_window)
-  [[ -n $panel ]] || fail "no panel to click"
-  eval "$(xdotool getwindowgeometry --shell "$panel")"
-  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
-}
 # An agent's hook runs the command with the event on standard input (Codex's notify: as the last
 # argument); it must print nothing and end with 0.
 send() {  # agent fixture [argument]

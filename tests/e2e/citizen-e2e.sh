@@ -63,11 +63,6 @@ out=$(timeout -k 5 20 "$repbreak" 2>&1); code=$?
 [[ $code == 0 && $out == "Rep-Break is already running: showing its trainer" ]] || fail "second start: $code $out"
 wait_for 5 logged "📨 [Rep-Break] Action from another process: show-trainer" || fail "the second start reached nobody"
 [[ $(pgrep -c -x repbreak) == 1 ]] || fail "two instances run"
-panel_window() {
-  for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q IsViewable && echo "$window"
-  done | head -n1
-}
 wait_for 5 panel_up || fail "no panel after the second start"
 # --- The panel on the active window's monitor: 20 px in from the right monitor's bottom-right corner.
 geometry=$(session_window_info "$(panel_window)")

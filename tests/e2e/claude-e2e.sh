@@ -27,19 +27,6 @@ at_dunst() { echo $(($(dunstctl count displayed) + $(dunstctl count history) + $
 stamp_of() {  # log text [after]
   awk -v text="$2" -v after="${3:-0}" '$1 + 0 >= after && index($0, text) { print $1; exit }' "$1"
 }
-panel_window() {
-  for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q IsViewable && echo "$window"
-  done | head -n1
-}
-panel_shot() { timeout 10 import -window "$(panel_window)" "$shots/$1.png" || fail "no picture of the panel"; }
-click_panel() {  # x y, from the panel's top left
-  local panel
-  panel=$(panel_window)
-  [[ -n $panel ]] || fail "no panel to click"
-  eval "$(xdotool getwindowgeometry --shell "$panel")"
-  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
-}
 # The tray menu's trigger durations, chosen as a user does: a click on the icon, then the keys to
 # Auto-Respond's submenu and its first entry, 15 seconds.
 menu_open() {

@@ -18,14 +18,6 @@ stop_app() {
   wait "$app_pid"
   app_pid=
 }
-panel_window() {
-  for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
-    if xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q "IsViewable"; then
-      echo "$window"
-      return
-    fi
-  done
-}
 
 "$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }

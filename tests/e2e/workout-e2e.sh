@@ -12,16 +12,6 @@ shots=$build/e2e-screenshots/workout
 source "$here/app-run.sh" repbreak-workout-e2e
 count() { grep -cF -- "$1" "$work/out.log"; }
 notifies() { grep -c "member=Notify" "$work/notify.log"; }
-panel_window() {
-  for window in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$window" | grep -q "Width: 300" && xwininfo -id "$window" | grep -q IsViewable && echo "$window"
-  done | head -n1
-}
-click_panel() {  # x y, in the panel
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$(panel_window)")"
-  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
-}
 
 "$(dirname "${BASH_SOURCE[0]}")/../support/built-is-current.sh" "$build" || exit 1
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }

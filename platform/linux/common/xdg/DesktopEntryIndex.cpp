@@ -82,18 +82,6 @@ std::vector<fs::path> foldersBelow(const fs::path& root) {
     return folders;
 }
 
-std::string canonicalId(std::string_view wmClass) {
-    std::string id(wmClass);
-    for (char& c : id) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        } else if (c == ' ') {
-            c = '-';
-        }
-    }
-    return id;
-}
-
 std::string folded(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
@@ -102,6 +90,12 @@ std::string folded(std::string_view text) {
         }
     }
     return result;
+}
+
+std::string canonicalId(std::string_view wmClass) {
+    std::string id = folded(wmClass);
+    std::ranges::replace(id, ' ', '-');
+    return id;
 }
 
 std::optional<std::size_t> lookUp(const std::unordered_map<std::string, std::size_t>& map,

@@ -1,7 +1,5 @@
 #include "platform/linux/common/xdg/SafeText.h"
 
-#include <cstdint>
-
 #include "base/Utf8.h"
 
 namespace {
@@ -38,22 +36,7 @@ std::optional<std::u32string> SafeText::decode(std::string_view utf8) {
 std::string SafeText::encode(std::u32string_view points) {
     std::string out;
     for (char32_t c : points) {
-        auto p = static_cast<std::uint32_t>(c);
-        if (p < 0x80) {
-            out += static_cast<char>(p);
-        } else if (p < 0x800) {
-            out += static_cast<char>(0xC0 | (p >> 6));
-            out += static_cast<char>(0x80 | (p & 0x3F));
-        } else if (p < 0x10000) {
-            out += static_cast<char>(0xE0 | (p >> 12));
-            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (p & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (p >> 18));
-            out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (p & 0x3F));
-        }
+        Utf8::append(out, c);
     }
     return out;
 }

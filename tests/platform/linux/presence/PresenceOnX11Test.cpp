@@ -28,8 +28,8 @@
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/platform/linux/presence/BusPeer.h"
 #include "tests/support/DetectorHarness.h"
+#include "tests/support/OpenboxDesktop.h"
 #include "tests/support/PrivateSessionBus.h"
-#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -305,13 +305,11 @@ TEST(AnimationsOnX11, WindowsOverTheWholePanelStopItsFramesTillOneCloses) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    XvfbServer server;
-    if (server.display().empty()) {
-        std::fprintf(stderr, "FAIL: Xvfb could not be started\n");
+    OpenboxDesktop desktop;
+    if (!desktop.error().empty()) {
+        std::fprintf(stderr, "FAIL: %s\n", desktop.error().c_str());
         return 1;
     }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("XDG_SESSION_ID", "3", 1);
     // The system bus first: start() points the session's address at each bus it starts.
     // No service is started on either bus.
@@ -326,16 +324,6 @@ int main(int argc, char** argv) {
     systemBusAddress = systemBus.address();
     sessionBusAddress = sessionBus.address();
     QApplication app(argc, argv);
-    QProcess openbox;
-    openbox.start("openbox", {"--sm-disable"});
-    if (!openbox.waitForStarted(5000)) {
-        std::fprintf(stderr, "FAIL: openbox could not be started\n");
-        return 1;
-    }
-    QTest::qWait(1000);
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    openbox.terminate();
-    openbox.waitForFinished(3000);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -29,7 +28,7 @@
 #include "platform/linux/panelwindow/x11/FloatingPanel.h"
 #include "platform/linux/random/SystemRandomSource.h"
 #include "tests/support/DetectorHarness.h"
-#include "tests/support/XvfbServer.h"
+#include "tests/support/OpenboxDesktop.h"
 
 namespace {
 
@@ -124,38 +123,6 @@ class X11Client {
         }
         free(reply);
         return image;
-    }
-    bool hasWindowManager() {
-        const char* name = "_NET_SUPPORTING_WM_CHECK";
-        auto* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(name)), name),
-            nullptr);
-        auto* reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        bool found = reply && xcb_get_property_value_length(reply) > 0;
-        free(reply);
-        free(atom);
-        return found;
-    }
-    //! The window manager has taken over the screen once a window mapped through it becomes viewable; a
-    //! request made while it starts may be lost, so each try maps a new window.
-    bool windowManagerMapsWindows() {
-        xcb_window_t probe = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_map_window(connection, probe);
-        bool viewable = QTest::qWaitFor(
-            [&] {
-                auto* reply = xcb_get_window_attributes_reply(
-                    connection, xcb_get_window_attributes(connection, probe), nullptr);
-                bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(reply);
-                return mapped;
-            },
-            500);
-        xcb_destroy_window(connection, probe);
-        sync();
-        return viewable;
     }
     void sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
     //! The names in the window's _NET_WM_STATE, as the server holds it.
@@ -469,31 +436,14 @@ TEST(FloatingPanelOnX11, TheOrbsFramesReachTheScreenWithoutRepaintsAndLookAsPain
 
 int main(int argc, char** argv) {
     // A server and a window manager of the test's own; without them the test fails.
-    XvfbServer server;
-    if (server.display().empty()) {
-        std::fprintf(stderr, "FAIL: Xvfb could not be started\n");
+    OpenboxDesktop desktop;
+    if (!desktop.error().empty()) {
+        std::fprintf(stderr, "FAIL: %s\n", desktop.error().c_str());
         return 1;
     }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     // No session bus: with a display set, Qt's D-Bus clients would otherwise autolaunch a stray one.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     QApplication app(argc, argv);
-    QProcess openbox;
-    openbox.start("openbox", {"--sm-disable"});
-    if (!openbox.waitForStarted(5000)) {
-        std::fprintf(stderr, "FAIL: openbox could not be started\n");
-        return 1;
-    }
-    X11Client client;
-    if (!QTest::qWaitFor([&] { return client.hasWindowManager(); }, 10000) ||
-        !QTest::qWaitFor([&] { return client.windowManagerMapsWindows(); }, 10000)) {
-        std::fprintf(stderr, "FAIL: openbox did not manage the screen\n");
-        return 1;
-    }
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    openbox.terminate();
-    openbox.waitForFinished(3000);
-    return result;
+    return RUN_ALL_TESTS();
 }
