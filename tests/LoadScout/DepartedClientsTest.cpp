@@ -23,6 +23,7 @@
 #include "tests/LoadScout/BusFlood.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/QtEventWait.h"
+#include "tests/support/UsableCores.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ using namespace std::chrono_literals;
 const QString serviceName = QStringLiteral(REPBREAK_BUNDLE_IDENTIFIER) + ProcessMonitorNames::serviceSuffix;
 // Large enough that a service making a client for each queued call drowns (a few calls of its own to the
 // bus for each), small enough that dbus-daemon's own work on the pending replies, which grows with their
-// square, stays well inside the victim's timeout on a loaded machine. bench_loadscout_flood measures
-// twice as many clients.
-constexpr std::size_t departing = 50;
+// square, stays well inside the victim's timeout on a loaded machine: half as many clients on fewer than
+// four cores (a quarter of the bus's work). bench_loadscout_flood measures twice as many clients.
+const std::size_t departing = usableCores() < 4 ? 25 : 50;
 constexpr std::size_t callsEach = 500;
 
 // A CPU loop named claude (a copy of the shell), killed with the test however that ends.

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <optional>
 #include <pwd.h>
-#include <sched.h>
 #include <set>
 #include <signal.h>
 #include <sstream>
@@ -31,6 +30,7 @@
 #include "LoadScout/ProcessCPUClock.h"
 #include "LoadScout/ProcessTable.h"
 #include "platform/linux/process/SpawnedChildProcess.h"
+#include "tests/support/UsableCores.h"
 
 namespace {
 
@@ -209,12 +209,6 @@ class ProcessTableDifferentialTest : public testing::Test {
             }
         }
         return agreed;
-    }
-
-    static int usableCores() {
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        return ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
     }
 
     static bool isListed(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid) + "/stat"); }
