@@ -222,6 +222,10 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
+    // Qt's X connection as the application makes it: images without shared memory.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication app(argc, argv);
     PaintThreads::keepToOne();
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
