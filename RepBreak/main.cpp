@@ -221,6 +221,27 @@ void serveAgents(ApplicationBus& applicationBus, const std::shared_ptr<AppDelega
         });
 }
 
+// Sets the variables for Qt's own X connection that the user has not set, and answers their names.
+std::vector<const char*> setConnectionVariables(const std::string& platform) {
+    std::vector<const char*> set;
+    auto setOne = [&set](const char* name) {
+        if (std::getenv(name) == nullptr) {
+            setenv(name, "1", 1);
+            set.push_back(name);
+        }
+    };
+    const char* requested = std::getenv("QT_QPA_PLATFORM");
+    if (DesktopSession::qtWithoutXInput2(DesktopSession::Environment::fromProcess(),
+                                         platform.empty() && requested != nullptr ? requested : platform)) {
+        setOne("QT_XCB_NO_XI2");
+    }
+    // The panel's repaints are small and many (the waiting display's bar, some 15 a second): as plain
+    // images, not through shared memory, whose completion event wakes the X server, Qt's event thread and
+    // the main thread once more for each.
+    setOne("QT_XCB_NO_MITSHM");
+    return set;
+}
+
 int runApplication(int argc, char** argv, bool condensedLog) {
     // An argument rather than QT_QPA_PLATFORM, which the programs RepBreak opens would inherit.
     std::string option = "-platform";
@@ -232,18 +253,11 @@ int runApplication(int argc, char** argv, bool condensedLog) {
     }
     int qtArgc = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    bool withoutXInput2 =
-        std::getenv("QT_XCB_NO_XI2") == nullptr &&
-        DesktopSession::qtWithoutXInput2(DesktopSession::Environment::fromProcess(),
-                                         platform.empty() && requested != nullptr ? requested : platform);
-    if (withoutXInput2) {
-        setenv("QT_XCB_NO_XI2", "1", 1);
-    }
+    std::vector<const char*> connectionVariables = setConnectionVariables(platform);
     QApplication qtApplication(qtArgc, arguments.data());
-    if (withoutXInput2) {
-        unsetenv(
-            "QT_XCB_NO_XI2");  // read by Qt's connection just now; the programs RepBreak opens go without
+    // Read by Qt's connection just now; the programs RepBreak opens go without them.
+    for (const char* name : connectionVariables) {
+        unsetenv(name);
     }
     nameApplication();
     PaintThreads::keepToOne();

@@ -63,6 +63,10 @@ Symbols::Symbols(Console& console) : console(console) {
         QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id >= 0 && !families.isEmpty()) {
             family = families.first();
+            // Opening the font file and its face is most of what a screen's first showing would spend on
+            // its symbols: done now, as the application starts, and kept open with this font.
+            loaded = font(24);
+            QFontMetricsF(loaded).horizontalAdvance(QString::fromUcs4(&table.front().second, 1));
             return;
         }
     }

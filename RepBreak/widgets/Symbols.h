@@ -37,5 +37,6 @@ class Symbols {
   private:
     Console& console;
     QString family;
+    QFont loaded;  // holds the font's face open
     std::set<std::string, std::less<>> reported;
 };

@@ -11,9 +11,11 @@
 // Arguments: the seconds per screen, and the one screen to measure ("workout prompt"); all by default.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
@@ -22,7 +24,6 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "RepBreak/panel/views/TrainerVibeView.h"
 #include "RepBreak/widgets/SightGate.h"
@@ -46,20 +47,22 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The X server's CPU seconds, when its pid is given; 0 otherwise.
+// The X server's CPU seconds, when its pid is given; 0 otherwise. The run time of its threads in
+// nanoseconds: its ticks in /proc/<pid>/stat count only whole hundredths of a second.
 double serverCpuSeconds() {
     static const long pid = qEnvironmentVariableIntValue("XSERVER_PID");
-    std::FILE* stat = pid > 0 ? std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r") : nullptr;
-    if (!stat) {
+    if (pid <= 0) {
         return 0;
     }
-    unsigned long user = 0;
-    unsigned long system = 0;
-    // After the name in parentheses: state, then eleven fields before utime and stime.
-    int read =
-        std::fscanf(stat, "%*d %*s %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system);
-    std::fclose(stat);
-    return read == 2 ? static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double total = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + "/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            total += static_cast<double>(schedstat.readLine().split(' ').value(0).toLongLong()) / 1e9;
+        }
+    }
+    return total;
 }
 
 // Every thread's voluntary context switches: each a wake-up of the process.
@@ -218,6 +221,10 @@ int main(int argc, char** argv) {
     // The screen lock is asked on the session bus: never one that Qt would launch for the benchmark.
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+    // Qt's X connection as the application makes it: images without shared memory.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
     }
     QApplication app(argc, argv);
     PaintThreads::keepToOne();

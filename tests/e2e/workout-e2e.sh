@@ -40,6 +40,9 @@ wait_for 30 logged "TIME FOR A MICRO-WORKOUT!" || fail "no prompt"
 wait_for 5 eval '[[ -n $(panel_window) ]]' || fail "no panel"
 xprop -id "$(panel_window)" _NET_WM_STATE | grep -q "_NET_WM_STATE_SKIP_TASKBAR" || fail "the panel is in the taskbar"
 xprop -id "$(panel_window)" _NET_WM_STATE | grep -q "_NET_WM_STATE_SKIP_PAGER" || fail "the panel is in the pager"
+# Its many small repaints go to the X server as plain images: a segment shared with the server would be
+# mapped into the process.
+! grep -qE 'memfd:xorg|SYSV' "/proc/$app_pid/maps" || fail "the panel's images go through shared memory"
 sleep 20  # a second trigger would have come 16 s after the first
 shot 1-one-prompt
 [[ $(count "TIME FOR A MICRO-WORKOUT!") == 1 ]] || fail "$(count "TIME FOR A MICRO-WORKOUT!") prompts in one absence"

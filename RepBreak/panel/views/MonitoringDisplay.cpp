@@ -48,13 +48,14 @@ QString MonitoringDisplay::countdownText(double waited, double trigger) {
 
 MonitoringDisplay::MonitoringDisplay(Symbols& symbols, LayerCompositor* compositor,
                                      std::weak_ptr<VibeDetector> detector,
-                                     const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
-                                     Callback onWorkout, QWidget* parent)
+                                     const TrainerOrb::Backdrop& backdrop, Glow glow, Callback onClose,
+                                     Callback onSkip, Callback onWorkout, QWidget* parent)
     : QWidget(parent),
       symbols(symbols),
       compositor(compositor),
       detector(std::move(detector)),
-      frameTimer(new FrameTimer(this, [this] { nextFrame(); })) {
+      frameTimer(new FrameTimer(this, [this] { nextFrame(); })),
+      glow(std::move(glow)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
@@ -241,17 +242,9 @@ void MonitoringDisplay::nextFrame() {
 }
 
 void MonitoringDisplay::showOrbAt(double seconds) {
-    if (orb->showFrame(seconds, pulsing, glow)) {
+    if (orb->showFrame(seconds, pulsing, glow ? glow() : 0.5)) {
         compositor->flush();
     }
-}
-
-void MonitoringDisplay::setGlowIntensity(double value) {
-    if (value == glow) {
-        return;
-    }
-    // Drawn with the next frame, which comes whenever this display is on screen.
-    glow = value;
 }
 
 void MonitoringDisplay::showEvent(QShowEvent* event) {

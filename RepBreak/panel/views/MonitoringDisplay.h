@@ -27,14 +27,15 @@ class MonitoringDisplay : public QWidget {
 
   public:
     using Callback = std::function<void()>;
+    //! The glow's opacity factor at this moment.
+    using Glow = std::function<double()>;
 
-    //! The backdrop paints the card behind the orb.
+    //! The backdrop paints the card behind the orb; the glow is asked with every frame of the orb.
     //! The compositor may be none, and is not owned.
     MonitoringDisplay(Symbols& symbols, LayerCompositor* compositor, std::weak_ptr<VibeDetector> detector,
-                      const TrainerOrb::Backdrop& backdrop, Callback onClose, Callback onSkip,
+                      const TrainerOrb::Backdrop& backdrop, Glow glow, Callback onClose, Callback onSkip,
                       Callback onWorkout, QWidget* parent = nullptr);
 
-    void setGlowIntensity(double value);
     bool isPulsing() const { return pulsing; }
     //! Seconds of animation shown so far; stands still while the display is hidden.
     double animationSeconds() const;
@@ -95,6 +96,6 @@ class MonitoringDisplay : public QWidget {
     std::string shownStatus;
     std::pair<double, double> shownSeconds{-1, -1};  // waited and trigger, as the countdown shows them
     int shownIndicator = -1;  // waiting and in-tool as last drawn by the dot and the symbol
-    double glow = 0.5;
+    Glow glow;
     bool pulsing = false;
 };

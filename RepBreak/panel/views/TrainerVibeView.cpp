@@ -65,13 +65,12 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
       onDismiss(std::move(onDismiss)),
       onDismissSession(std::move(onDismissSession)),
       onEnterWorkout(std::move(onEnterWorkout)),
-      onExitWorkout(std::move(onExitWorkout)),
-      glowTimer(new FrameTimer(this, [this] { updateGlow(); })) {
+      onExitWorkout(std::move(onExitWorkout)) {
     setFixedSize(cardWidth, cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     monitoring = new MonitoringDisplay(
-        ports.symbols, ports.compositor, this->detector, backdrop(), [this] { dismissSession(); },
-        [this] { skipWait(); }, [this] { startWorkoutNow(); }, this);
+        ports.symbols, ports.compositor, this->detector, backdrop(), [this] { return glowIntensity(); },
+        [this] { dismissSession(); }, [this] { skipWait(); }, [this] { startWorkoutNow(); }, this);
     monitoring->setGeometry(rect());
     prompt = new WorkoutPromptView(
         ports.symbols, ports.compositor, backdrop(), [this] { dismissSession(); },
@@ -80,7 +79,6 @@ TrainerVibeView::TrainerVibeView(Ports ports, std::weak_ptr<VibeDetector> detect
     prompt->hide();
 
     buildCrossFade();
-    glowTimer->setInterval(50);
     notice = new AgentNoticeBanner(this->detector, cardWidth - 32, this);
     placeNotice();
 
@@ -119,10 +117,6 @@ void TrainerVibeView::buildCrossFade() {
     fadeTimer->setInterval(40);
 }
 
-bool TrainerVibeView::isGlowTimerRunning() const {
-    return glowTimer->isActive();
-}
-
 void TrainerVibeView::call(const Callback& callback) const {
     if (callback) {
         callback();
@@ -152,7 +146,6 @@ void TrainerVibeView::setMode(TrainerViewMode newMode) {
         workout->setVisible(mode == TrainerViewMode::workout);
     }
     placeNotice();
-    runGlowWhile(isVisible());
 }
 
 void TrainerVibeView::placeNotice() {
@@ -254,15 +247,14 @@ void TrainerVibeView::finishWorkout() {
     call(onExitWorkout);
 }
 
-void TrainerVibeView::updateGlow() {
+double TrainerVibeView::glowIntensity() const {
+    // Asked by the orb's frames: a timer of its own would wake the panel between them for nothing.
     auto d = detector.lock();
-    if (d && d->isWaitingForGeneration.get()) {
-        double t = std::chrono::duration<double>(ports.mainLoop.now().time_since_epoch()).count();
-        glow = 0.7 + 0.3 * std::sin(3 * t);
-    } else {
-        glow = 0.3;
+    if (!d || !d->isWaitingForGeneration.get()) {
+        return 0.3;
     }
-    monitoring->setGlowIntensity(glow);
+    double t = std::chrono::duration<double>(ports.mainLoop.now().time_since_epoch()).count();
+    return 0.7 + 0.3 * std::sin(3 * t);
 }
 
 FramePicture::Backdrop TrainerVibeView::backdrop() {
@@ -281,23 +273,7 @@ void TrainerVibeView::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, card());
 }
 
-// Only the orb shows the glow: the other screens leave the timer off instead of waking 20 times a second.
-void TrainerVibeView::runGlowWhile(bool seen) {
-    if (!seen || mode != TrainerViewMode::monitoring) {
-        glowTimer->stop();
-    } else if (!glowTimer->isActive()) {
-        updateGlow();
-        glowTimer->start();
-    }
-}
-
-void TrainerVibeView::showEvent(QShowEvent* event) {
-    runGlowWhile(true);
-    QWidget::showEvent(event);
-}
-
 void TrainerVibeView::hideEvent(QHideEvent* event) {
-    runGlowWhile(false);
     fadeTimer->stop();
     crossFade->hide();
     QWidget::hideEvent(event);

@@ -44,8 +44,8 @@ class TrainerVibeView : public QWidget {
     ~TrainerVibeView() override;
 
     TrainerViewMode viewMode() const { return mode; }
-    double glowIntensity() const { return glow; }
-    bool isGlowTimerRunning() const;
+    //! The orb's glow at this moment, worked out with each of its frames.
+    double glowIntensity() const;
     //! The workout on show, in workout mode.
     WorkoutView* workoutView() const { return workout; }
     //! The strip that tells an agent's call.
@@ -61,7 +61,6 @@ class TrainerVibeView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
@@ -74,8 +73,6 @@ class TrainerVibeView : public QWidget {
     void setModeCrossFading(TrainerViewMode newMode);
     void buildCrossFade();
     void nextFadeFrame();
-    void updateGlow();
-    void runGlowWhile(bool seen);
     void call(const Callback& callback) const;
     //! The card's background and border, painted once.
     const QPixmap& card();
@@ -89,10 +86,8 @@ class TrainerVibeView : public QWidget {
     Callback onEnterWorkout;
     Callback onExitWorkout;
     TrainerViewMode mode = TrainerViewMode::monitoring;
-    double glow = 0.5;
     std::optional<VibeState> lastState;
     Subscription stateSubscription;
-    FrameTimer* glowTimer = nullptr;
     QPixmap background;
     MonitoringDisplay* monitoring = nullptr;
     WorkoutPromptView* prompt = nullptr;

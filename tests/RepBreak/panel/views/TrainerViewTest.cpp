@@ -6,6 +6,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -588,29 +589,36 @@ TEST(TrainerVibeView, RingStartsFullAfterSkipAndStart) {
     EXPECT_DOUBLE_EQ(workout->ringFraction(), 1.0);
 }
 
-TEST(TrainerVibeView, GlowTimerRunsOnlyWhileTheOrbIsShown) {
+// The glow is worked out with the orb's frames: only their one timer wakes the panel while it waits.
+TEST(TrainerVibeView, TheGlowFollowsTheWaitWithTheOrbsFramesAlone) {
     Fixture f;
-    EXPECT_FALSE(f.view->isGlowTimerRunning());
     f.view->show();
-    EXPECT_TRUE(f.view->isGlowTimerRunning());
+    auto activeTimers = [&] {
+        int active = 0;
+        for (auto* timer : f.view->findChildren<QTimer*>()) {
+            active += timer->isActive() ? 1 : 0;
+        }
+        return active;
+    };
+    QTest::qWait(100);  // past the first showing's cross-fade
     EXPECT_DOUBLE_EQ(f.view->glowIntensity(), 0.3);
+    EXPECT_EQ(activeTimers(), 1);
 
     auto& d = f.detector();
     d.currentApp = std::string("Terminal");
     d.isInAITool = true;
-    d.currentState = VibeState::workout();
-    EXPECT_FALSE(f.view->isGlowTimerRunning());
-    f.click("letsGo");
-    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::workout);
-    EXPECT_FALSE(f.view->isGlowTimerRunning());
     d.isWaitingForGeneration = true;
-    f.click("back");
-    EXPECT_EQ(f.view->viewMode(), TrainerViewMode::monitoring);
-    EXPECT_TRUE(f.view->isGlowTimerRunning());
-    EXPECT_GE(f.view->glowIntensity(), 0.4);  // worked out again at once, not left from before
+    double before = f.view->glowIntensity();
+    EXPECT_GE(before, 0.4);
+    EXPECT_LE(before, 1.0);
+    f.harness.loop.advance(Seconds(0.5));
+    EXPECT_NE(f.view->glowIntensity(), before) << "the glow stood still while the agent worked";
+    EXPECT_EQ(activeTimers(), 1);
 
+    d.isWaitingForGeneration = false;
+    EXPECT_DOUBLE_EQ(f.view->glowIntensity(), 0.3);
     f.view->hide();
-    EXPECT_FALSE(f.view->isGlowTimerRunning());
+    EXPECT_EQ(activeTimers(), 0);
 }
 
 }  // namespace
