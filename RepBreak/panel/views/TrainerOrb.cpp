@@ -61,19 +61,7 @@ bool TrainerOrb::showFrame(double newSeconds, bool newPulsing, double newGlow) {
 
 QImage TrainerOrb::layer(int extent, const std::function<void(QPainter&)>& draw) const {
     // An even square centred on the widget's centre, so that copies land on whole pixels.
-    int size = std::min(2 * extent, side);
-    qreal ratio = devicePixelRatioF();
-    QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    PaintThreads::paintWhole([&] {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.translate(size / 2.0, size / 2.0);
-        draw(p);
-    });
-    return image;
+    return FramePicture::layer(std::min(2 * extent, side), devicePixelRatioF(), draw);
 }
 
 const QImage& TrainerOrb::ring(int index, int step) {
