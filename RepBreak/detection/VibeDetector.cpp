@@ -142,11 +142,16 @@ bool VibeDetector::isSupported(const FrontmostApplication& front) const {
 
 void VibeDetector::checkFrontmostApp() {
     FrontmostApplication front = ports.workspace.frontmostApplication();
-    // Nothing in front on one poll alone is a focus change passing by (openbox clears the active window
-    // for a few milliseconds on each), not the user leaving: like an unnamed window, it changes nothing.
-    bool nothingOnce = front.isNone() && !nothingSeenOnce;
-    nothingSeenOnce = front.isNone();
-    if (front.isUnnamed() || nothingOnce) {
+    // Nothing in front for less than a second is a focus change passing by (openbox clears the active
+    // window for a few milliseconds on each), not the user leaving: like an unnamed window, it changes
+    // nothing, whichever polls it falls on.
+    if (!front.isNone()) {
+        nothingInFrontSince.reset();
+    } else if (!nothingInFrontSince) {
+        nothingInFrontSince = now();
+    }
+    bool passingBy = nothingInFrontSince && secondsBetween(*nothingInFrontSince, now()) < 1.0;
+    if (front.isUnnamed() || passingBy) {
         return;
     }
     bool wasInAITool = isInAITool;

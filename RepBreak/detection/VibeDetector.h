@@ -141,7 +141,7 @@ class VibeDetector : public std::enable_shared_from_this<VibeDetector> {
     bool agentsWorking = false;
     std::optional<MonotonicInstant> lastClaudeCheck;  // none stands for the distant past
     bool workoutRunning = false;
-    // A poll that saw nothing in front, which counts only when the next poll sees nothing too: window
-    // managers clear the active window for a moment on every focus change.
-    bool nothingSeenOnce = false;
+    // Since when nothing has been in front, which counts only once it lasts: window managers clear the
+    // active window for a moment on every focus change.
+    std::optional<MonotonicInstant> nothingInFrontSince;
 };

@@ -396,12 +396,13 @@ TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingPauses) {
     h.console.clear();
     markStates();
     h.workspace.nothingInFront = true;
-    until(10.5);
-    // Once is a focus change passing by: the wait goes on.
-    EXPECT_EQ(h.takeWithoutSamples(), Lines{"state waitingForGeneration(Terminal, 4.5)"});
     until(11.0);
+    // Less than a second is a focus change passing by: the wait goes on.
+    EXPECT_EQ(h.takeWithoutSamples(), (Lines{"state waitingForGeneration(Terminal, 4.5)",
+                                             "state waitingForGeneration(Terminal, 5.0)"}));
+    until(11.5);
     EXPECT_EQ(h.takeWithoutSamples(),
-              (Lines{"💤 [VibeDetector] Waiting state ended after 4s", "onWaitingStopped", "state idle",
+              (Lines{"💤 [VibeDetector] Waiting state ended after 5s", "onWaitingStopped", "state idle",
                      "onAppExited", transition("📱", "EXITED", "Terminal", "14:05:20")}));
     EXPECT_EQ(h.detector->currentApp.get(), std::nullopt);
     EXPECT_FALSE(h.detector->isInAITool);
@@ -415,25 +416,38 @@ TEST_F(BusyTerminal, NoApplicationInFrontLeavesTheToolAndSamplingPauses) {
 }
 
 // Window managers clear the active window for a few milliseconds on each focus change: nothing in front
-// on one poll, between two polls that see the terminal, changes nothing, however often it happens.
-TEST_F(BusyTerminal, NothingInFrontOnOnePollAloneChangesNothing) {
-    until(7.0);
-    markStates();
-    h.console.clear();
-    for (int gap = 0; gap < 40; ++gap) {
-        h.workspace.nothingInFront = true;
-        h.loop.advance(Seconds(0.5));
-        h.workspace.nothingInFront = false;
-        h.loop.advance(Seconds(0.5));
+// on one poll, between two polls that see the terminal, changes nothing, however often it happens; nor
+// on two polls in a row (gaps that keep step with the polls), as long as it lasts less than a second.
+namespace {
+
+void expectGapsChangeNothing(BusyTerminal& t, Seconds gap) {
+    t.until(7.0);
+    t.markStates();
+    t.h.console.clear();
+    for (int gaps = 0; gaps < 40; ++gaps) {
+        t.h.workspace.nothingInFront = true;
+        t.h.loop.advance(gap);
+        t.h.workspace.nothingInFront = false;
+        t.h.loop.advance(Seconds(0.5));
     }
     // The one wait went on to its trigger, 30 s after it began at 6.0 s.
-    EXPECT_EQ(h.detector->currentState.get(), VibeState::workout());
+    EXPECT_EQ(t.h.detector->currentState.get(), VibeState::workout());
     int triggers = 0;
-    for (const auto& line : h.takeWithoutSamples()) {
+    for (const auto& line : t.h.takeWithoutSamples()) {
         EXPECT_EQ(line.find("EXITED"), std::string::npos);
         EXPECT_NE(line, "state idle");
         EXPECT_NE(line, "onWaitingStarted(Terminal)");
         triggers += line == "onWorkoutTriggered" ? 1 : 0;
     }
     EXPECT_EQ(triggers, 1);
+}
+
+}  // namespace
+
+TEST_F(BusyTerminal, NothingInFrontOnOnePollAloneChangesNothing) {
+    expectGapsChangeNothing(*this, Seconds(0.5));
+}
+
+TEST_F(BusyTerminal, NothingInFrontOnTwoPollsWithinASecondChangesNothing) {
+    expectGapsChangeNothing(*this, Seconds(1.0));
 }
